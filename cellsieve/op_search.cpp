@@ -41,11 +41,10 @@ void Run::find_point_operations() {
     const Mat3 m = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
 
     // Strain.
-    int32_t neq = 0;
-    start_strain_equations(t, x.prim_basis_inv, x.prim_length, neq);
-    append_strain_equations(t, x.prim_basis, x.prim_length, r, m, neq);
+    StrainSystem strain;
+    add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
     Mat3 d{};
-    if (!fit_strain(t, neq, x.prim_length, d)) continue;
+    fit_strain(strain, x.prim_basis, d);
     const double rms_strain = rms_strain_of(x.prim_basis_inv, d);
     if (!(rms_strain <= s.smax)) continue;
 

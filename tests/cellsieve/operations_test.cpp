@@ -80,11 +80,10 @@ TEST(Operations, StrainLimitIsInclusive) {
   ASSERT_NE(fourfold, 0);
   const Mat3& rot = run.ops.op_rot(fourfold);
   const Mat3 m = integer_matrix(run.search.prim_basis, run.search.prim_basis_inv, rot);
-  int32_t neq = 0;
-  start_strain_equations(run.tables, run.search.prim_basis_inv, run.search.prim_length, neq);
-  append_strain_equations(run.tables, run.search.prim_basis, run.search.prim_length, rot, m, neq);
+  StrainSystem sys;
+  add_strain_rotation(sys, run.search.prim_basis, run.search.prim_basis_inv, rot, m);
   Mat3 d{};
-  ASSERT_TRUE(fit_strain(run.tables, neq, run.search.prim_length, d));
+  fit_strain(sys, run.search.prim_basis, d);
   const double strain = rms_strain_of(run.search.prim_basis_inv, d);
   EXPECT_GT(strain, 1e-3);
   for (double smax : {strain, std::nextafter(strain, 0.0)}) {
