@@ -4,12 +4,13 @@
 Each structure is symmetric in a space group drawn over all crystal systems (cctbx's standard
 setting, the hexagonal cell for trigonal groups), with atoms on randomly chosen Wyckoff positions
 with random free parameters and a random cell of the system's shape. The lattice is written as
-Cartesian vectors (form 1) in a random orientation, the positions as fractions of them; the same
-structure is written once to 17 significant digits and once rounded to 10, as programs that print
-ten digits would write it. Both runs must end normally with a non-empty summary, the summaries
+Cartesian vectors (form 1) in a random orientation (every fourth a left-handed set), the
+positions as fractions of them; the same structure is written once to 17 significant digits and
+once rounded to 10 (or --digits), as programs that print ten digits would write it. Both runs must end normally with a non-empty summary, the summaries
 must be identical, and the first summary row must be the group spglib finds in the structure.
 
-    /usr/bin/python3 tools/check_cellsieve_rounding.py [--count N] [--seed S] [--bin PATH]
+    /usr/bin/python3 tools/check_cellsieve_rounding.py [--count N] [--seed S] [--digits D]
+                                                       [--strain S] [--bin PATH]
 
 Without --count a fixed small sample runs (the one the tests use); the full check is --count 200.
 The exit status is 0 when every structure passes, 1 otherwise (the failures are listed).
@@ -125,9 +126,10 @@ def run(binary, text):
     return r.returncode, [s for s in rows if s.strip()]
 
 
-def sample(count, seed):
-    """(title, group number, lattice rows, types, positions) of count structures, the crystal
-    systems taken in turn, the group drawn within the system."""
+def sample(count, seed, strain=0.0):
+    """(title, spglib's group number, lattice rows, types, positions) of count structures, the crystal
+    systems taken in turn, the group drawn within the system; with strain, the lattice is strained
+    by a random symmetric strain of that rms size, which breaks its symmetry."""
     rng = np.random.default_rng(seed)
     out = []
     for i in range(count):
@@ -141,8 +143,19 @@ def sample(count, seed):
             cell = (lattice, np.array(positions), types)
             if spglib_number(cell, 1e-5) == spglib_number(cell, 0.1):
                 break
-        vectors = lattice @ random_rotation(rng).T
-        out.append(("generated %d: %s group %d" % (i + 1, system, number), number, vectors, types, positions))
+        rotation = random_rotation(rng)
+        if i % 4 == 3:
+            rotation = rotation @ np.diag([1.0, 1.0, -1.0])  # a left-handed set of vectors
+        # The group of the structure as written, before any strain (a left-handed set of vectors
+        # turns the structure given into the mirror image of the one built).
+        expected = spglib_number((lattice @ rotation.T, np.array(positions), types), 1e-5)
+        if strain:
+            e = rng.normal(size=(3, 3))
+            e = e + e.T
+            e *= strain / math.sqrt(np.mean(np.linalg.eigvalsh(e) ** 2))
+            lattice = lattice @ (np.eye(3) + e)
+        vectors = lattice @ rotation.T
+        out.append(("generated %d: %s group %d" % (i + 1, system, number), expected, vectors, types, positions))
     return out
 
 
@@ -153,22 +166,21 @@ def spglib_number(cell, symprec):
     return data.number if hasattr(data, "number") else data["number"]
 
 
-def check(binary, item):
+def check(binary, item, digits=10):
     """The faults of one structure, an empty list when it passes."""
-    title, number, vectors, types, positions = item
+    title, expected, vectors, types, positions = item
     faults = []
-    expected = spglib_number((np.array(vectors), np.array(positions), types), 1e-5)
     summaries = {}
-    for digits in (17, 10):
-        rc, rows = run(binary, input_text(title, vectors, types, positions, digits))
+    for d in (17, digits):
+        rc, rows = run(binary, input_text(title, vectors, types, positions, d))
         if rc != 0 or not rows:
-            faults.append("%d digits: exit %d, %s" % (digits, rc, "no summary row" if not rows else "rows"))
+            faults.append("%d digits: exit %d, %s" % (d, rc, "no summary row" if not rows else "rows"))
             continue
-        summaries[digits] = rows
+        summaries[d] = rows
         if int(rows[0][:3]) != expected:
-            faults.append("%d digits: first row %s, spglib %d" % (digits, rows[0][:25].strip(), expected))
-    if len(summaries) == 2 and summaries[10] != summaries[17]:
-        faults.append("summaries differ:\n  17: %s\n  10: %s" % (" | ".join(summaries[17]), " | ".join(summaries[10])))
+            faults.append("%d digits: first row %s, spglib %d" % (d, rows[0][:25].strip(), expected))
+    if len(summaries) == 2 and summaries[digits] != summaries[17]:
+        faults.append("summaries differ:\n  17: %s\n  %d: %s" % (" | ".join(summaries[17]), digits, " | ".join(summaries[digits])))
     return faults
 
 
@@ -176,12 +188,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--count", type=int, default=14)
     parser.add_argument("--seed", type=int, default=45)
+    parser.add_argument("--digits", type=int, default=10)
+    parser.add_argument("--strain", type=float, default=0.0,
+                        help="rms of a random strain of each lattice (below SMAX = 0.001: the group stays)")
     parser.add_argument("--bin", default=DEFAULT_BIN)
     args = parser.parse_args()
     failed = 0
-    items = sample(args.count, args.seed)
+    items = sample(args.count, args.seed, args.strain)
     for item in items:
-        faults = check(args.bin, item)
+        faults = check(args.bin, item, args.digits)
         if faults:
             failed += 1
             print("FAIL %s (%d atoms)" % (item[0], len(item[3])))
