@@ -10,7 +10,7 @@ once rounded to 10 (or --digits), as programs that print ten digits would write 
 must be identical, and the first summary row must be the group spglib finds in the structure.
 
     /usr/bin/python3 tools/check_cellsieve_rounding.py [--count N] [--seed S] [--digits D]
-                                                       [--strain S] [--bin PATH]
+                                                       [--strain S] [--supercell] [--bin PATH]
 
 Without --count a fixed small sample runs (the one the tests use); the full check is --count 200.
 The exit status is 0 when every structure passes, 1 otherwise (the failures are listed).
@@ -126,7 +126,23 @@ def run(binary, text):
     return r.returncode, [s for s in rows if s.strip()]
 
 
-def sample(count, seed, strain=0.0):
+def doubled(lattice, types, positions, axis):
+    """The structure in a cell doubled along one lattice vector (the input cell stays the
+    lattice's, so the search must find the halving translation)."""
+    lattice = lattice.copy()
+    lattice[axis] *= 2.0
+    shift = np.zeros(3)
+    shift[axis] = 1.0
+    out = []
+    for p in positions:
+        q = np.array(p, dtype=float)
+        q[axis] /= 2.0
+        out.append(q)
+        out.append(q + shift / 2.0)
+    return lattice, [t for t in types for _ in range(2)], out
+
+
+def sample(count, seed, strain=0.0, supercell=False):
     """(title, spglib's group number, lattice rows, types, positions) of count structures, the crystal
     systems taken in turn, the group drawn within the system; with strain, the lattice is strained
     by a random symmetric strain of that rms size, which breaks its symmetry."""
@@ -146,6 +162,8 @@ def sample(count, seed, strain=0.0):
         rotation = random_rotation(rng)
         if i % 4 == 3:
             rotation = rotation @ np.diag([1.0, 1.0, -1.0])  # a left-handed set of vectors
+        if supercell:
+            lattice, types, positions = doubled(lattice, types, positions, int(rng.integers(0, 3)))
         # The group of the structure as written, before any strain (a left-handed set of vectors
         # turns the structure given into the mirror image of the one built).
         expected = spglib_number((lattice @ rotation.T, np.array(positions), types), 1e-5)
@@ -191,10 +209,12 @@ def main():
     parser.add_argument("--digits", type=int, default=10)
     parser.add_argument("--strain", type=float, default=0.0,
                         help="rms of a random strain of each lattice (below SMAX = 0.001: the group stays)")
+    parser.add_argument("--supercell", action="store_true",
+                        help="write each structure in a cell doubled along one lattice vector")
     parser.add_argument("--bin", default=DEFAULT_BIN)
     args = parser.parse_args()
     failed = 0
-    items = sample(args.count, args.seed, args.strain)
+    items = sample(args.count, args.seed, args.strain, args.supercell)
     for item in items:
         faults = check(args.bin, item, args.digits)
         if faults:
