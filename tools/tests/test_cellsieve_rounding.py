@@ -5,7 +5,8 @@
     the summary of the example as written (the structure in its exact form).
 (b) Generated structures over all crystal systems, written as rotated (and left-handed) Cartesian
     vectors to 17 and to 10 digits, give identical summaries whose first row is spglib's group;
-    the same for lattices strained by far less than SMIN (1e-9), and for a strain within SMAX.
+    the same for cells doubled along one vector, for lattices strained by far less than SMIN
+    (1e-9), and for a strain within SMAX.
     This is a fixed small sample of tools/check_cellsieve_rounding.py; its full run is
     `tools/check_cellsieve_rounding.py --count 200`.
 
@@ -56,13 +57,16 @@ class RoundedLattices(unittest.TestCase):
                 self.assertEqual(rows, exact)
                 self.assertEqual(int(rows[0][:3]), first)
 
-    def check_sample(self, count, seed, strain=0.0):
-        for item in rounding.sample(count, seed, strain):
+    def check_sample(self, count, seed, strain=0.0, supercell=False):
+        for item in rounding.sample(count, seed, strain, supercell):
             with self.subTest(structure=item[0]):
                 self.assertEqual(rounding.check(rounding.DEFAULT_BIN, item), [])
 
     def test_generated_structures_over_all_crystal_systems(self):
         self.check_sample(14, 45)  # two of each crystal system, every fourth left-handed
+
+    def test_generated_supercells(self):
+        self.check_sample(7, 48, supercell=True)  # the search must find the halving translation
 
     def test_generated_lattices_strained_far_below_smin(self):
         self.check_sample(7, 46, strain=1e-9)
