@@ -2,7 +2,8 @@
 
 (a) A table of rounded lattices: the examples with one length written with its last digits off,
     or with the lattice given as Cartesian vectors in a rotated frame printed to ten digits, give
-    the summary of the example as written (the structure in its exact form).
+    the summary of the example as written (the structure in its exact form); so does every
+    example given as Cartesian vectors in a random orientation, printed to ten digits.
 (b) Generated structures over all crystal systems, written as rotated (and left-handed) Cartesian
     vectors to 17 and to 10 digits, give identical summaries whose first row is spglib's group;
     the same for cells doubled along one vector, for lattices strained by far less than SMIN
@@ -56,6 +57,18 @@ class RoundedLattices(unittest.TestCase):
                 self.assertEqual(rc, 0)
                 self.assertEqual(rows, exact)
                 self.assertEqual(int(rows[0][:3]), first)
+
+    def test_examples_as_rotated_vectors_at_ten_digits(self):
+        rng = rounding.np.random.default_rng(45)
+        for name in sorted(os.listdir(EXAMPLES)):
+            lines = example(name).split("\n")
+            if lines[4].strip() != "2":
+                continue
+            rc, exact = rounding.run(rounding.DEFAULT_BIN, "\n".join(lines))
+            vectors = rounding.lattice_from([float(v) for v in lines[5].split()]) @ rounding.random_rotation(rng).T
+            lines[4:6] = ["1"] + [" ".join("{:.10g}".format(x) for x in row) for row in vectors]
+            with self.subTest(example=name):
+                self.assertEqual(rounding.run(rounding.DEFAULT_BIN, "\n".join(lines)), (rc, exact))
 
     def check_sample(self, count, seed, strain=0.0, supercell=False):
         for item in rounding.sample(count, seed, strain, supercell):
