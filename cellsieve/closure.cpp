@@ -154,7 +154,10 @@ void Run::close_elements(int32_t c) {
   auto reduce = [&](const Vec3& v) { return reduce_strained(v); };
 
   // Closure: every product of two elements, both orders, checked against the element already
-  // holding its operation.
+  // holding its operation. The fitted structure is exactly symmetric, so a product's translation
+  // equals that element's up to the rounding of sums of lattice vectors: the test allows 1e-10 of
+  // the longest fitted primitive vector, a scale that follows the cell however long it is.
+  const double compose_tol = zero_tol * longest_column(group.prim_strained);
   if (ngen > kMaxElements) numbered_error(29);
   x.group_nops = ngen;
   for (int32_t j = 1; j <= ngen; ++j) {
@@ -174,7 +177,7 @@ void Run::close_elements(int32_t c) {
       vector_sub(x.elem_trans[f], tr, d);
       d = reduce(d);
       for (double comp : d)
-        if (!sgl::iszero(comp, zero_tol)) numbered_error(code);
+        if (!sgl::iszero(comp, compose_tol)) numbered_error(code);
       return;
     }
     if (x.group_nops >= kMaxElements) numbered_error(29);

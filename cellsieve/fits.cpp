@@ -1,5 +1,6 @@
 // Helpers shared by the operation search and the group fits: the integer matrix of a rotation in
 // a lattice basis, the strain fit, the minimum-norm fit with its read-back, and the rms strain.
+#include <algorithm>
 #include <cmath>
 
 #include "cellsieve/real_equations.hpp"
@@ -19,54 +20,69 @@ Mat3 integer_matrix(const Mat3& p, const Mat3& p_inv, const Mat3& r) {
 
 namespace {
 
-// The column of the entry (l, i) of the relative basis change.
-constexpr int32_t change_var(int l, int i) { return 9 + 3 * (i - 1) + l; }
+// Equations whose coefficients, after the parts along the independent equations before them are
+// taken out, keep less than this fraction of the largest equation's length are dependent. The
+// equations of a lattice near a symmetric one are dependent up to the rounding of the products
+// (about 1e-16 times the condition of the basis), independent ones keep a part of the size of 1:
+// the decision has a margin of many orders on both sides.
+constexpr double kStrainRankTolerance = 1e-8;
+
+double dot9(const std::array<double, 10>& a, const std::array<double, 10>& b) {
+  double sum = 0.0;
+  for (int k = 0; k < 9; ++k) sum += a[k] * b[k];
+  return sum;
+}
 
 }  // namespace
 
-void start_strain_equations(Tables& t, const Mat3& p_inv, const Vec3& len, int32_t& neq) {
-  t.start_system(kStrainVars);
-  const int32_t rhs = kStrainVars + 1;
-  for (int m = 1; m <= 3; ++m)
-    for (int l = 1; l <= 3; ++l) {
-      // H(l, m) - sum over i of D(l, i) P^-1(i, m) = 0.
-      const int32_t e = neq + 1;
-      t.before_equation(e);
-      for (int32_t v = 1; v <= rhs; ++v) t.eqs(v, e) = 0.0;
-      t.eqs(3 * (m - 1) + l, e) = 1.0;
-      for (int i = 1; i <= 3; ++i) t.eqs(change_var(l, i), e) = -len[i - 1] * at(p_inv, i, m);
-      neq = e;
-    }
-}
-
-void append_strain_equations(Tables& t, const Mat3& p, const Vec3& len, const Mat3& r, const Mat3& n,
-                             int32_t& neq) {
-  t.start_system(kStrainVars);
-  const int32_t rhs = kStrainVars + 1;
+void add_strain_rotation(StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Mat3& r, const Mat3& n) {
+  // R' - R = (P N - R P) P^-1: exactly zero when R maps P onto itself as N says in floating
+  // point (the identity always), and formed from the small difference otherwise.
   Mat3 pn{}, rp{};
   matrix_mlt(p, n, pn);
   matrix_mlt(r, p, rp);
+  Mat3 e{};
+  for (int i = 0; i < 9; ++i) e[i] = pn[i] - rp[i];
+  Mat3 f{};
+  matrix_mlt(e, p_inv, f);
+  Mat3 rr{};
+  for (int i = 0; i < 9; ++i) rr[i] = r[i] + f[i];
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) {
-      // Entry (j, i) of R D - D N = P N - R P.
-      const int32_t e = neq + 1;
-      t.before_equation(e);
-      for (int32_t v = 1; v <= rhs; ++v) t.eqs(v, e) = 0.0;
-      t.eqs(rhs, e) = at(pn, j, i) - at(rp, j, i);
+      // Entry (j, i) of R H - H R' = R' - R; H(l, m) is unknown 3 (m - 1) + l - 1.
+      std::array<double, 10> row{};
       for (int l = 1; l <= 3; ++l) {
-        t.eqs(change_var(l, i), e) += len[i - 1] * at(r, j, l);
-        t.eqs(change_var(j, l), e) -= at(n, l, i) * len[l - 1];
+        row[3 * (i - 1) + l - 1] += at(r, j, l);
+        row[3 * (l - 1) + j - 1] -= at(rr, l, i);
       }
-      neq = e;
+      row[9] = at(f, j, i);
+      sys.rows.push_back(row);
     }
 }
 
-bool fit_strain(Tables& t, int32_t neq, const Vec3& len, Mat3& d) {
-  std::vector<double> x;
-  if (!fit_min_norm(t, neq, kStrainVars, 1, 9, x)) return false;
-  for (int i = 1; i <= 3; ++i)
-    for (int l = 1; l <= 3; ++l) at(d, l, i) = len[i - 1] * x[change_var(l, i)];
-  return true;
+void fit_strain(const StrainSystem& sys, const Mat3& p, Mat3& d) {
+  // The minimum-norm solution of a consistent system lies in the span of its equations: an
+  // orthonormal basis q_k of that span (Gram-Schmidt over the equations, twice for accuracy),
+  // carried along with the right-hand sides b_k, gives H = sum of b_k q_k.
+  double scale = 0.0;
+  for (const auto& row : sys.rows) scale = std::max(scale, std::sqrt(dot9(row, row)));
+  const double tol = kStrainRankTolerance * scale;
+  std::vector<std::array<double, 10>> basis;
+  for (std::array<double, 10> a : sys.rows) {
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& q : basis) {
+        const double c = dot9(a, q);
+        for (int k = 0; k < 10; ++k) a[k] -= c * q[k];
+      }
+    const double norm = std::sqrt(dot9(a, a));
+    if (!(norm > tol)) continue;
+    for (double& v : a) v /= norm;
+    basis.push_back(a);
+  }
+  Mat3 h{};
+  for (const auto& q : basis)
+    for (int k = 0; k < 9; ++k) h[k] += q[9] * q[k];
+  matrix_mlt(h, p, d);
 }
 
 bool fit_min_norm(Tables& t, int32_t neq, int32_t nvar, int32_t lo, int32_t hi, std::vector<double>& x) {

@@ -20,15 +20,14 @@ bool Run::fit_group(int32_t c) {
   const int32_t nred = x.nred;
 
   // Strain.
-  int32_t neq = 0;
-  start_strain_equations(t, x.prim_basis_inv, x.prim_length, neq);
+  StrainSystem strain;
   for (int32_t j = 1; j <= ngen; ++j) {
     const Mat3& r = ops.op_rot(t.gen_op(j));
     const Mat3 n = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
-    append_strain_equations(t, x.prim_basis, x.prim_length, r, n, neq);
+    add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, n);
   }
   Mat3 d{};
-  if (!fit_strain(t, neq, x.prim_length, d)) return false;
+  fit_strain(strain, x.prim_basis, d);
   g.rms_strain = rms_strain_of(x.prim_basis_inv, d);
   if (!(g.rms_strain <= s.smax)) return false;
   Mat3& ps = g.prim_strained;

@@ -7,13 +7,17 @@
 // translation and permutation.
 //
 // The best translation: the candidates are taken in order, and a later one replaces the one kept
-// only when its rms is smaller by more than the zero tolerance (1e-10); rms values that differ by
-// less (equal up to rounding, or nearly equal) keep the earlier candidate. Once the kept rms is
-// below the tolerance no later candidate can beat it by that much, and the search ends.
+// only when its rms is smaller by more than a margin of 1e-8 of the longest primitive vector;
+// rms values that differ by less (equal up to rounding, or nearly equal) keep the earlier
+// candidate. The margin follows the size of the cell, and lies far above the rms that the
+// rounding of positions written to ten digits leaves (about 1e-10 of the cell), so that such
+// rounding cannot make a later, equivalent candidate win. Once the kept rms is below the margin
+// no later candidate can beat it by that much, and the search ends.
 //
 // The best translation is taken, not the first that fits: in a supercell the rms over all atoms
 // lets a wrong translation through (one that moves a single defect far), and an operation stored
 // with it no longer composes with the others into the structure's exact group.
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <vector>
@@ -25,6 +29,14 @@
 
 namespace cellsieve {
 
+namespace {
+
+// The margin by which a later candidate translation must beat the kept one, relative to the
+// longest primitive vector.
+constexpr double kBestMargin = 1e-8;
+
+}  // namespace
+
 void Run::find_point_operations() {
   Search& x = search;
   AtomArrays& w = atoms;
@@ -34,6 +46,7 @@ void Run::find_point_operations() {
   x.nops = 0;
   x.header_written = false;
 
+  const double margin = std::max(zero_tol, kBestMargin * longest_column(x.prim_basis));
   std::vector<Vec3> sp(static_cast<std::size_t>(nred) + 1);  // strained positions
   std::vector<int32_t> best_image(static_cast<std::size_t>(nred) + 1);
   for (int32_t k = 1; k <= kOpCount; ++k) {
@@ -41,11 +54,10 @@ void Run::find_point_operations() {
     const Mat3 m = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
 
     // Strain.
-    int32_t neq = 0;
-    start_strain_equations(t, x.prim_basis_inv, x.prim_length, neq);
-    append_strain_equations(t, x.prim_basis, x.prim_length, r, m, neq);
+    StrainSystem strain;
+    add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
     Mat3 d{};
-    if (!fit_strain(t, neq, x.prim_length, d)) continue;
+    fit_strain(strain, x.prim_basis, d);
     const double rms_strain = rms_strain_of(x.prim_basis_inv, d);
     if (!(rms_strain <= s.smax)) continue;
 
@@ -71,9 +83,9 @@ void Run::find_point_operations() {
     vector_mlt(r, sp[r0], q);
     double best_rms = std::numeric_limits<double>::infinity();
     Vec3 best_tr{};
-    // A later candidate replaces the best only when it is smaller by more than the zero
-    // tolerance; once the best is below it, no later candidate can, and the search stops.
-    for (int32_t cand = 1; cand <= nred && !(best_rms < zero_tol); ++cand) {
+    // A later candidate replaces the best only when it is smaller by more than the margin; once
+    // the best is below it, no later candidate can, and the search stops.
+    for (int32_t cand = 1; cand <= nred && !(best_rms < margin); ++cand) {
       if (s.atom_type(cand) != x.rarest_type) continue;
       Vec3 tr{};
       vector_sub(sp[cand], q, tr);
@@ -155,7 +167,7 @@ void Run::find_point_operations() {
         set_column(w.atom_fitted, a, {sp[a][0] + fit.disp[a][0], sp[a][1] + fit.disp[a][1], sp[a][2] + fit.disp[a][2]});
 
       const double rms_position = Run::rms_position(ps, ps_inv, w.atom_fitted);
-      if (!(rms_position < best_rms - zero_tol)) continue;
+      if (!(rms_position < best_rms - margin)) continue;
       best_rms = rms_position;
       best_tr = tr;
       for (int32_t i = 1; i <= nred; ++i) best_image[i] = w.atom_image(i);

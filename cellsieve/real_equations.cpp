@@ -1,6 +1,7 @@
 // Real linear equations and minimum-norm fits.
 #include "cellsieve/real_equations.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -108,6 +109,71 @@ void minimize_variables(std::span<double> a, int32_t& neq, int32_t nvar, int32_t
   flag = 0;
 }
 
+namespace {
+
+// The largest entry of I - a x that an inverse may leave; backward-stable inverses of the bases
+// the program meets leave some 1e-16 times their condition.
+constexpr double kInverseResidual = 1e-12;
+
+double inverse_residual(const Mat3& a, const Mat3& x) {
+  double largest = 0.0;
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      double sum = 0.0;
+      for (int32_t k = 1; k <= 3; ++k) sum += at(a, i, k) * at(x, k, j);
+      largest = std::max(largest, std::fabs((i == j ? 1.0 : 0.0) - sum));
+    }
+  return largest;
+}
+
+// One step of residual correction, x + x (I - a x).
+Mat3 refined_inverse(const Mat3& a, const Mat3& x) {
+  Mat3 r{};
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      double sum = 0.0;
+      for (int32_t k = 1; k <= 3; ++k) sum += at(a, i, k) * at(x, k, j);
+      at(r, i, j) = (i == j ? 1.0 : 0.0) - sum;
+    }
+  Mat3 b{};
+  for (int32_t i = 1; i <= 3; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      double sum = 0.0;
+      for (int32_t k = 1; k <= 3; ++k) sum += at(x, i, k) * at(r, k, j);
+      at(b, i, j) = at(x, i, j) + sum;
+    }
+  return b;
+}
+
+// Gauss-Jordan elimination of [a | I] with the largest pivot of each column (a is nonsingular).
+Mat3 pivoted_inverse(const Mat3& a) {
+  double m[3][6];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      m[i][j] = at(a, i + 1, j + 1);
+      m[i][j + 3] = i == j ? 1.0 : 0.0;
+    }
+  for (int c = 0; c < 3; ++c) {
+    int p = c;
+    for (int i = c + 1; i < 3; ++i)
+      if (std::fabs(m[i][c]) > std::fabs(m[p][c])) p = i;
+    for (int j = 0; j < 6; ++j) std::swap(m[c][j], m[p][j]);
+    const double pivot = m[c][c];
+    for (int j = 0; j < 6; ++j) m[c][j] /= pivot;
+    for (int i = 0; i < 3; ++i) {
+      if (i == c) continue;
+      const double f = m[i][c];
+      for (int j = 0; j < 6; ++j) m[i][j] -= f * m[c][j];
+    }
+  }
+  Mat3 x{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) at(x, i + 1, j + 1) = m[i][j + 3];
+  return x;
+}
+
+}  // namespace
+
 void matrix_inverse(const Mat3& a, Mat3& b, int32_t& err) {
   for (double x : a)
     if (!std::isfinite(x)) {  // NaN would pass the zero tests as 0 and give a garbage inverse
@@ -139,19 +205,16 @@ void matrix_inverse(const Mat3& a, Mat3& b, int32_t& err) {
   // move vectors by that much, enough to break the exact tests of the group closure. One step of
   // residual correction, x + x (I - a x), restores full precision; for an exact inverse the
   // residual is zero and x stays as it is.
-  Mat3 r{};
-  for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t j = 1; j <= 3; ++j) {
-      double sum = 0.0;
-      for (int32_t k = 1; k <= 3; ++k) sum += at(a, i, k) * at(x, k, j);
-      at(r, i, j) = (i == j ? 1.0 : 0.0) - sum;
-    }
-  for (int32_t i = 1; i <= 3; ++i)
-    for (int32_t j = 1; j <= 3; ++j) {
-      double sum = 0.0;
-      for (int32_t k = 1; k <= 3; ++k) sum += at(x, i, k) * at(r, k, j);
-      at(b, i, j) = at(x, i, j) + sum;
-    }
+  Mat3 corrected = refined_inverse(a, x);
+  // The elimination takes the first entry that passes its absolute zero test as the pivot. A
+  // matrix with entries of the size of that test (a basis that is axis-aligned up to the rounding
+  // of its input, entries of 1e-10 where an exact one has 0) can get a pivot of 1e-10 beside
+  // entries of the size of the lengths, and an inverse that even the correction leaves wrong by
+  // 1e-9 relative: enough to spoil the reductions modulo the lattice. Such an inverse, told by
+  // its residual I - a b, is formed again by elimination with the largest pivot; an accurate one
+  // (every matrix whose small entries are exact zeros or far below the test) is kept as it is.
+  if (inverse_residual(a, corrected) > kInverseResidual) corrected = refined_inverse(a, pivoted_inverse(a));
+  b = corrected;
   err = 0;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "library/geometry/real_vector.hpp"
@@ -56,6 +57,17 @@ inline void matrix_mlt(const Mat3& a, const Mat3& b, Mat3& r) {
       at(p, i, j) = sum;
     }
   r = p;
+}
+
+// The length of the longest column of a matrix (the longest of three basis vectors): the scale
+// of the tests that compare lattice vectors.
+inline double longest_column(const Mat3& m) {
+  double longest = 0.0;
+  for (int j = 1; j <= 3; ++j) {
+    const double len2 = at(m, 1, j) * at(m, 1, j) + at(m, 2, j) * at(m, 2, j) + at(m, 3, j) * at(m, 3, j);
+    if (len2 > longest) longest = len2;
+  }
+  return std::sqrt(longest);
 }
 
 // The determinant, expanded along the first row.

@@ -97,6 +97,9 @@ void Run::enter_summary() {
 }
 
 void Run::write_summary() {
+  // Every structure fits P1 with its identity, so a search that ends without a group has failed
+  // within itself: it stops instead of ending normally with an empty table.
+  if (groups_found == 0) numbered_error(46, {"Internal fault:  no space group fits, not even P1"});
   const sgl::CommonSpace& space = sgl::common_space();
   sgl::write_free(6);
   for (int unit : {6, kLogUnit}) {

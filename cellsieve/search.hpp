@@ -100,22 +100,23 @@ namespace cellsieve {
 // integer (halves away from zero).
 Mat3 integer_matrix(const Mat3& p, const Mat3& p_inv, const Mat3& r);
 
-// The strain fit: the smallest change D of the primitive basis P (lengths len, inverse p_inv)
-// for which every rotation R of a set maps P + D onto itself with its integer matrix N,
-// R (P + D) = (P + D) N. "Smallest" is measured in Cartesian terms, by the sum of squares of the
-// displacement gradient H = D P^-1, so that the fit does not depend on which basis of the lattice
-// P is or on how its vectors are oriented. The system has 18 unknowns: x_1..x_9 the entries of H
-// (x_(3(m-1)+l) = H(l, m)), the only ones minimised, and x_10..x_18 the entries of D relative to
-// the lengths of the basis vectors (D(l, i) = len(i) x_(9+3(i-1)+l)), in which the equations of
-// the rotations keep integer coefficients times lengths. start_strain_equations writes the nine
-// equations H = D P^-1 as equations 1..9; append_strain_equations adds the nine equations of one
-// rotation; fit_strain solves the system and gives D, false when the equations contradict each
-// other.
-inline constexpr int32_t kStrainVars = 18;
-void start_strain_equations(Tables& t, const Mat3& p_inv, const Vec3& len, int32_t& neq);
-void append_strain_equations(Tables& t, const Mat3& p, const Vec3& len, const Mat3& r, const Mat3& n,
-                             int32_t& neq);
-bool fit_strain(Tables& t, int32_t neq, const Vec3& len, Mat3& d);
+// The strain fit: the smallest change D of the primitive basis P for which every rotation R of a
+// set maps P + D onto itself with its integer matrix N, R (P + D) = (P + D) N. "Smallest" is
+// measured in Cartesian terms, by the sum of squares of the displacement gradient H = D P^-1, so
+// that the fit does not depend on which basis of the lattice P is or on how its vectors are
+// oriented. In H the condition reads R H - H R' = R' - R with R' = P N P^-1, nine equations per
+// rotation whose coefficients are entries of R and R', all of the size of 1 for any lattice the
+// strain tolerance can let through, so that the fit decides which equations are independent
+// against that scale and not against the input's lengths or the rounding of its last digits.
+// The system always has solutions (H = -I is one); its dependent equations are those of the
+// rotations' common commutant, which R' shares exactly with R whenever N is the matrix of R in a
+// symmetric lattice near P.
+struct StrainSystem {
+  std::vector<std::array<double, 10>> rows;  // 9 coefficients of H (column by column), then the right-hand side
+};
+void add_strain_rotation(StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Mat3& r, const Mat3& n);
+// The minimum-norm H of the system, and D = H P.
+void fit_strain(const StrainSystem& sys, const Mat3& p, Mat3& d);
 
 // The minimum-norm fit of the neq equations of nvar variables, x_lo..x_hi minimised; x receives
 // x_1..x_nvar (x[0] unused). False when the equations contradict each other, or when a variable

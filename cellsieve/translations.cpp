@@ -66,6 +66,11 @@ void Run::find_translations() {
   };
 
   const NearestAtoms nearest(s.cell_cart, s.cell_cart_inv, w.atom_cart, s.atom_type, n);
+  // The means of the cycles are means of cell vectors: they agree up to the rounding of sums of
+  // cell vectors, or differ by at least a cell vector over the cycle length. The tolerance
+  // follows the size of the cell (1e-10 of its longest vector), so the decision has that margin on
+  // both sides however long the cell is.
+  const double agree_tol = 1e-10 * longest_column(s.cell_cart);
   bool any = false;
   const Vec3 first = column(w.atom_cart, x.rarest_first);
   for (int32_t j = x.rarest_first + 1; j <= n; ++j) {
@@ -126,7 +131,7 @@ void Run::find_translations() {
     for (int32_t k = 1; k <= n && ok; ++k) {
       const Vec3 mean = cycle_mean(k);
       for (int c = 0; c < 3; ++c)
-        if (!sgl::iszero(mean[c] - tau[c], 1e-10)) ok = false;
+        if (!sgl::iszero(mean[c] - tau[c], agree_tol)) ok = false;
     }
     if (!ok) continue;
 

@@ -66,6 +66,51 @@ TEST(Operations, HexagonalClosePackingHas24WithHalfCScrews) {
   EXPECT_EQ(halves, 12);
 }
 
+// Lattices written with a length off by the rounding of its last digits (relative 5e-11) keep
+// every operation of the symmetric lattice, with strains of that size: the strain fit does not
+// decide on entries of the size of the deviation.
+TEST(Operations, LatticeOffItsSymmetryByRoundingKeepsEveryOperation) {
+  struct Case {
+    const char* what;
+    Input in;
+    int32_t nops;
+  };
+  // a and b of ZnO and of quartz as one would type them from a table with b's last digits off.
+  Input zno;
+  zno.params = {3.2496, 3.24959999984, 5.2042, 90, 90, 120};
+  zno.smax = 0.001;
+  Input quartz;
+  quartz.params = {4.9134, 4.91339999975, 5.4052, 90, 90, 120};
+  quartz.smax = 0.001;
+  Input tetragonal;
+  tetragonal.params = {3.9998, 3.99979999984, 4.018, 90, 90, 90};
+  tetragonal.smax = 0.001;  // the cubic operations need 0.00214
+  const Case cases[] = {{"zno", zno, 24}, {"quartz", quartz, 24}, {"tetragonal", tetragonal, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchRun r(c.in);
+    const std::string out = r.through_operations();
+    EXPECT_EQ(r->search.nops, c.nops);
+    for (const std::string& row : operation_rows(out)) EXPECT_EQ(row.substr(row.size() - 10), "   0.00000") << row;
+  }
+}
+
+// The identity needs no strain: its equations vanish exactly, and the fit gives exactly zero
+// also for a lattice far from any symmetry.
+TEST(Operations, IdentityNeedsExactlyNoStrain) {
+  Input in;
+  in.params = {3.1234567891, 4.9876543211, 7.3456789012, 81.23456789, 97.6543210987, 113.3456789};
+  SearchRun probe(in);
+  probe.through_operations();
+  cellsieve::Run& run = *probe;
+  StrainSystem sys;
+  add_strain_rotation(sys, run.search.prim_basis, run.search.prim_basis_inv, kIdentity3, kIdentity3);
+  Mat3 d{};
+  fit_strain(sys, run.search.prim_basis, d);
+  for (double v : d) EXPECT_EQ(v, 0.0);
+  EXPECT_EQ(run.search.oplist[1], 1);
+}
+
 TEST(Operations, StrainLimitIsInclusive) {
   // A slightly tetragonal one-atom cell: the fourfold axis along a needs a strain; smax equal to
   // that strain accepts it, the next smaller double rejects it.
@@ -80,11 +125,10 @@ TEST(Operations, StrainLimitIsInclusive) {
   ASSERT_NE(fourfold, 0);
   const Mat3& rot = run.ops.op_rot(fourfold);
   const Mat3 m = integer_matrix(run.search.prim_basis, run.search.prim_basis_inv, rot);
-  int32_t neq = 0;
-  start_strain_equations(run.tables, run.search.prim_basis_inv, run.search.prim_length, neq);
-  append_strain_equations(run.tables, run.search.prim_basis, run.search.prim_length, rot, m, neq);
+  StrainSystem sys;
+  add_strain_rotation(sys, run.search.prim_basis, run.search.prim_basis_inv, rot, m);
   Mat3 d{};
-  ASSERT_TRUE(fit_strain(run.tables, neq, run.search.prim_length, d));
+  fit_strain(sys, run.search.prim_basis, d);
   const double strain = rms_strain_of(run.search.prim_basis_inv, d);
   EXPECT_GT(strain, 1e-3);
   for (double smax : {strain, std::nextafter(strain, 0.0)}) {
@@ -167,7 +211,7 @@ TEST(Operations, ExactStructuresKeepTheFirstExactTranslation) {
     EXPECT_EQ(row.substr(8), "   0.00000   0.00000   0.00000        0.00000        0.00000") << row;
 }
 
-TEST(Operations, ALaterTranslationMustFitBetterByMoreThanTheZeroTolerance) {
+TEST(Operations, ALaterTranslationMustFitBetterByMoreThanTheMargin) {
   // A 10 A cubic cell nearly repeated by T = (1/2, 0, 0): atoms of type 1 at 0 and at T + e (e
   // along y), of type 2 at +-b and +-b + T, the two at +b moved 0.02 A along x. The inversion's
   // candidate translations come from the two atoms of type 1: the first centres it on atom 1 and
@@ -175,12 +219,13 @@ TEST(Operations, ALaterTranslationMustFitBetterByMoreThanTheZeroTolerance) {
   // of type 2 alike, with their centre 0.01 A away, and the minimum-norm fits differ only in the
   // split of the atoms of type 1 (|e|^2 / 2 more in the sum of squares over 6 atoms): the second
   // candidate's rms, r = 0.00471 A, is smaller by |e|^2 / (24 r) to first order. With that gain
-  // below the zero tolerance (1e-10) the first translation stays; above it, the second replaces
-  // it. The row is the inversion's on the sublattice without T (T fits within dmax).
+  // below the margin (1e-8 of the longest primitive vector, 10 A: 1e-7 A) the first translation
+  // stays; above it, the second replaces it. The row is the inversion's on the sublattice without
+  // T (T fits within dmax).
   const struct {
     double gain;  // A
     const char* translation;
-  } cases[] = {{0.5e-10, "   0.00133   0.00000   0.00000"}, {1.5e-10, "   0.50133   0.00000   0.00000"}};
+  } cases[] = {{0.5e-7, "   0.00133   0.00000   0.00000"}, {1.5e-7, "   0.50133   0.00000   0.00000"}};
   const double r = std::sqrt(4.0 / 3.0 * 0.01 * 0.01 / 6.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.gain);

@@ -287,6 +287,12 @@ TEST(MatrixInverse, Cases) {
       {"slightly sheared cell",
        {0.000019204865423, 3.905009226799961, 0, 0, 0, 3.904716130380654, 3.905009226799961, 0.000019204865423, 0},
        0},
+      // An fcc basis fitted to a lattice written to ten digits: entries of 1e-10 where the exact
+      // one has 0, the first of them taken as a pivot by the elimination.
+      {"pivot of the size of the zero test",
+       {3.0921838111662663e-10, 8.6813678342047567, 0, 1.5460904784009634e-10, 4.3406839171023783,
+        4.3406839168174525, 4.3406839171023774, -1.5460933327653012e-10, 4.3406839168174525},
+       0},
       {"two equal rows", {1, 1, 3, 2, 2, 5, 3, 3, 7}, 1},
       {"all entries near 1e-11", {1e-11, 2e-11, 0, 0, 1e-11, 3e-11, 2e-11, 0, 1e-11}, 1},
       {"a NaN entry", {1, 0, 0, 0, 1, 0, 0, 0, nan}, 1},

@@ -205,12 +205,14 @@ TEST_F(Report, MemberWithoutInputAtomStopsWithError013) {
   EXPECT_EQ(run->groups_found, 0);
 }
 
-TEST_F(Report, SummaryWithoutGroups) {
+// Every structure fits P1, so a summary without a row is a fault of the search: the run stops
+// with error 046 instead of ending normally with an empty table.
+TEST_F(Report, SummaryWithoutGroupsStopsWithError046) {
   auto run = make_run(1);
   auto [out, log] = capture(*run, [&] { run->write_summary(); });
-  const std::string heading = "Space group               Points    rms position   rms strain\n";
-  EXPECT_EQ(out, " \nSummary\n \n" + heading);
-  EXPECT_EQ(log, "Summary\n \n" + heading);
+  EXPECT_TRUE(bombed_);
+  EXPECT_EQ(out, " Error 046 in cellsieve\n Internal fault:  no space group fits, not even P1\n");
+  EXPECT_EQ(log, "");
 }
 
 TEST_F(Report, SummaryOf201GroupsGrowsItsTablesAndKeepsTheOrder) {
