@@ -30,8 +30,8 @@
 // implies sigma <= sigma_lim = sqrt(n / k) (spread + limit), and then
 //   the sum over the matched atoms of max(0, min(d(a), reach) - d0 - 2 sigma_lim)^2 <= 4 sigma_lim^2.
 // A candidate whose distances break this has D > limit. The rounding of the distances and of the
-// fit's equations is covered by a slack of 1e-6 of the longest primitive vector on each distance
-// and of 1e-6 relative on sigma_lim and on reach, far above it.
+// fit's equations is covered by a slack of 1e-6 of the longest primitive vector added to what a
+// distance may be without cost, and of 1e-6 relative on sigma_lim and on reach, far above it.
 #pragma once
 
 #include <cstdint>
