@@ -81,7 +81,8 @@ void Run::find_point_operations() {
     };
 
     OperationImages images(ps, ps_inv, sp, s.atom_type, nred);
-    const FitBound bound(ps, ps_inv, Run::rms_position(ps, ps_inv, images.positions()), smallest_orbit, s.natoms);
+    const FitBound bound(ps, ps_inv, smallest_orbit, s.natoms,
+                         [&] { return Run::rms_position(ps, ps_inv, images.positions()); });
 
     const int32_t r0 = w.atom_orbit(x.rarest_first);
     Vec3 q{};
@@ -104,8 +105,7 @@ void Run::find_point_operations() {
       vector_add(q, tr, v0);
       vector_sub(v0, sp[cand], v0);
       int32_t matched = 0;
-      if (images.match(r, tr, bound.allowance(limit, length(near(v0))), w.atom_image, matched) != Matching::complete)
-        continue;
+      if (images.match(r, tr, bound, limit, length(near(v0)), w.atom_image, matched) != Matching::complete) continue;
 
       // A permutation whose cycle lengths divide the order of the operation.
       for (int32_t i = 1; i <= nred; ++i) w.visited(i) = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "cellsieve/search.hpp"
 
@@ -22,7 +23,9 @@ Grid<double> as_table(const std::vector<Vec3>& sp, int32_t n) {
 
 }  // namespace
 
-FitBound::FitBound(const Mat3& ps, const Mat3& ps_inv, double spread, int32_t smallest_orbit, int32_t natoms) {
+FitBound::FitBound(const Mat3& ps, const Mat3& ps_inv, int32_t smallest_orbit, int32_t natoms,
+                   std::function<double()> spread)
+    : spread_of_(std::move(spread)) {
   double row = 0.0, longest = 0.0;
   for (int i = 1; i <= 3; ++i) {
     row = std::max(row, length({at(ps_inv, i, 1), at(ps_inv, i, 2), at(ps_inv, i, 3)}));
@@ -30,14 +33,14 @@ FitBound::FitBound(const Mat3& ps, const Mat3& ps_inv, double spread, int32_t sm
   }
   reach_ = row > 0.0 ? 0.5 / row * (1.0 - kRelativeSlack) : 0.0;
   slack_ = kRelativeSlack * longest;
-  spread_ = spread;
   scale_ = std::sqrt(static_cast<double>(natoms) / static_cast<double>(std::max(smallest_orbit, 1)));
 }
 
-DistanceAllowance FitBound::allowance(double limit, double d0) const {
+DistanceAllowance FitBound::allowance(double limit, double d0, bool with_spread) const {
   DistanceAllowance a;
   a.reach = reach_;
-  const double sigma = scale_ * (spread_ + limit) * (1.0 + kRelativeSlack);
+  if (with_spread && spread_ < 0.0) spread_ = spread_of_();
+  const double sigma = scale_ * ((with_spread ? spread_ : 0.0) + limit) * (1.0 + kRelativeSlack);
   if (!(sigma < std::numeric_limits<double>::infinity())) {
     a.free = a.budget = std::numeric_limits<double>::infinity();
     return a;
@@ -55,13 +58,17 @@ OperationImages::OperationImages(const Mat3& ps, const Mat3& ps_inv, const std::
       nearest_(ps, ps_inv, cart_, type, nred),
       taken_(static_cast<std::size_t>(nred) + 1, 0) {}
 
-Matching OperationImages::match(const Mat3& r, const Vec3& t, const DistanceAllowance& allow, Grid<int32_t>& image,
-                                int32_t& matched) {
+Matching OperationImages::match(const Mat3& r, const Vec3& t, const FitBound& bound, double limit, double d0,
+                                Grid<int32_t>& image, int32_t& matched) {
   if (++stamp_ == 0) {
     std::fill(taken_.begin(), taken_.end(), 0);
     stamp_ = 1;
   }
   matched = 0;
+  // The allowance without the spread lets less pass than the one with it; until a distance
+  // exceeds the first, no excess can have arisen under the second, which then takes over.
+  DistanceAllowance allow = bound.allowance(limit, d0, false);
+  bool with_spread = false;
   double excess = 0.0;
   for (int32_t i = 1; i <= n_; ++i) {
     Vec3 y{};
@@ -74,7 +81,12 @@ Matching OperationImages::match(const Mat3& r, const Vec3& t, const DistanceAllo
     ++matched;
     if (taken_[m] == stamp_) return Matching::shared_image;
     taken_[m] = stamp_;
-    const double over = std::min(d, allow.reach) - allow.free;
+    double over = std::min(d, allow.reach) - allow.free;
+    if (over > 0.0 && !with_spread) {
+      allow = bound.allowance(limit, d0, true);
+      with_spread = true;
+      over = std::min(d, allow.reach) - allow.free;
+    }
     if (over > 0.0) {
       excess += over * over;
       if (excess > allow.budget) return Matching::too_far;

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "cellsieve/nearest_atoms.hpp"
@@ -54,20 +55,24 @@ struct DistanceAllowance {
 
 class FitBound {
  public:
-  // The strained primitive basis ps and its inverse; `spread` the rms distance of the n input atoms
-  // from their reduced atoms (as the rms position measures it); `smallest_orbit` the fewest input
-  // atoms that a reduced atom stands for.
-  FitBound(const Mat3& ps, const Mat3& ps_inv, double spread, int32_t smallest_orbit, int32_t natoms);
+  // The strained primitive basis ps and its inverse; `smallest_orbit` the fewest of the n input
+  // atoms that a reduced atom stands for; `spread` gives the rms distance of the input atoms from
+  // their reduced atoms (as the rms position measures it). It is called once, when a distance
+  // first exceeds what the allowance without it lets pass (an exact structure never needs it).
+  FitBound(const Mat3& ps, const Mat3& ps_inv, int32_t smallest_orbit, int32_t natoms,
+           std::function<double()> spread);
 
   // The allowance for an rms position below `limit` (an infinite limit allows everything), for a
-  // candidate whose reference atom lies d0 from the candidate atom.
-  DistanceAllowance allowance(double limit, double d0) const;
+  // candidate whose reference atom lies d0 from the candidate atom; with_spread false takes the
+  // spread as 0, which allows less.
+  DistanceAllowance allowance(double limit, double d0, bool with_spread) const;
 
  private:
   double reach_ = 0.0;
   double slack_ = 0.0;
-  double spread_ = 0.0;
   double scale_ = 0.0;  // sqrt(n / k)
+  std::function<double()> spread_of_;
+  mutable double spread_ = -1.0;  // not yet known
 };
 
 enum class Matching { complete, shared_image, too_far };
@@ -87,9 +92,9 @@ class OperationImages {
 
   // The images of atoms 1, 2, ... in this order under (r, t), written to image(i); stops at the
   // first image that an earlier atom already has (shared_image) or when the distances break the
-  // allowance (too_far). `matched` is the number of atoms that got their image; all of them when
-  // the result is complete.
-  Matching match(const Mat3& r, const Vec3& t, const DistanceAllowance& allow, Grid<int32_t>& image,
+  // allowance of `bound` for `limit` and d0 (too_far). `matched` is the number of atoms that got
+  // their image; all of them when the result is complete.
+  Matching match(const Mat3& r, const Vec3& t, const FitBound& bound, double limit, double d0, Grid<int32_t>& image,
                  int32_t& matched);
 
  private:

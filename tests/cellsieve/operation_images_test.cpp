@@ -72,7 +72,7 @@ TEST(OperationImages, TheGridAndTheScanAgreeOnATieTheLowestIndexWins) {
     bool q1_first;
     Matching result;
   } cases[] = {{true, Matching::complete}, {false, Matching::shared_image}};
-  const FitBound unbounded(kIdentity3, kIdentity3, 0.0, 1, 1);
+  const FitBound unbounded(kIdentity3, kIdentity3, 1, 1, [] { return 0.0; });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.q1_first ? "Q1 numbered first" : "Q2 numbered first");
     const TieStructure st(c.q1_first);
@@ -80,7 +80,7 @@ TEST(OperationImages, TheGridAndTheScanAgreeOnATieTheLowestIndexWins) {
     OperationImages images(st.basis, st.basis_inv, st.sp, st.types, st.n());
     Grid<int32_t> image(st.n(), 1);
     int32_t matched = 0;
-    EXPECT_EQ(images.match(kIdentity3, t, unbounded.allowance(kInfinite, 0.0), image, matched), c.result);
+    EXPECT_EQ(images.match(kIdentity3, t, unbounded, kInfinite, 0.0, image, matched), c.result);
     const std::vector<int32_t> literal =
         testing::literal_operation_images(st.basis, st.basis_inv, st.sp, st.types, st.n(), kIdentity3, t);
     // The matching stops at the first shared image, that of P.
@@ -96,13 +96,13 @@ TEST(OperationImages, AWrongTranslationEndsAtItsFirstAtom) {
   // lands 2.4 A from its nearest atom, far beyond what an rms of 0.01 A over 56 atoms allows.
   const TieStructure st(true);
   OperationImages images(st.basis, st.basis_inv, st.sp, st.types, st.n());
-  const FitBound bound(st.basis, st.basis_inv, 0.0, 1, st.n());
+  const FitBound bound(st.basis, st.basis_inv, 1, st.n(), [] { return 0.0; });
   Grid<int32_t> image(st.n(), 1);
   int32_t matched = 0;
-  EXPECT_EQ(images.match(kIdentity3, {1.7, 1.7, 0}, bound.allowance(0.01, 0.0), image, matched), Matching::too_far);
+  EXPECT_EQ(images.match(kIdentity3, {1.7, 1.7, 0}, bound, 0.01, 0.0, image, matched), Matching::too_far);
   EXPECT_EQ(matched, 1);
   // Without a limit the same translation is matched until two atoms share an image.
-  EXPECT_EQ(images.match(kIdentity3, {1.7, 1.7, 0}, bound.allowance(kInfinite, 0.0), image, matched),
+  EXPECT_EQ(images.match(kIdentity3, {1.7, 1.7, 0}, bound, kInfinite, 0.0, image, matched),
             Matching::shared_image);
   EXPECT_GT(matched, 1);
 }
