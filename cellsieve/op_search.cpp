@@ -99,7 +99,7 @@ void Run::find_point_operations() {
 
       // Matching: the nearest atom of the same type, the lowest index on equal distances; the
       // candidate is dropped as soon as two atoms share an image or its rms position is sure to
-      // reach the limit.
+      // exceed the limit below which it could change the outcome.
       const double limit = std::min(best_rms - zero_tol, s.dmax + 2.0 * zero_tol);
       Vec3 v0{};
       vector_add(q, tr, v0);
