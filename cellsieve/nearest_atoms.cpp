@@ -83,7 +83,7 @@ void NearestAtoms::cell_of(const TypeGrid& g, const Vec3& f, int32_t (&c)[3]) co
   for (int i = 0; i < 3; ++i) c[i] = wrapped(f[i] * g.dims[i] + kOffset, g.dims[i]);
 }
 
-int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part) const {
+int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, double& distance) const {
   const TypeGrid* g = grid_of(type);
   if (g == nullptr) return 0;
   int32_t best = 0;
@@ -173,7 +173,10 @@ int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part) c
       }
     }
   }
-  if (best != 0) vector_sub(best_w, best_r, lattice_part);
+  if (best != 0) {
+    vector_sub(best_w, best_r, lattice_part);
+    distance = best_d;
+  }
   return best;
 }
 

@@ -17,12 +17,20 @@
 // The best translation is taken, not the first that fits: in a supercell the rms over all atoms
 // lets a wrong translation through (one that moves a single defect far), and an operation stored
 // with it no longer composes with the others into the structure's exact group.
+//
+// A candidate is dropped before its fit when its matching shows that it cannot change the outcome
+// (OperationImages): when its rms position is sure to exceed the kept one less the margin, it
+// cannot replace it; when it is sure to exceed dmax plus twice the margin, it cannot change the
+// outcome either. Kept in its place it would either lose, or be kept itself and then be replaced
+// by any later candidate below dmax (which beats it by more than the margin), so the
+// operation ends accepted with the same translation or rejected in both cases.
 #include <algorithm>
 #include <limits>
 #include <span>
 #include <vector>
 
 #include "cellsieve/displacement_fit.hpp"
+#include "cellsieve/operation_images.hpp"
 #include "cellsieve/real_equations.hpp"
 #include "cellsieve/run.hpp"
 #include "library/geometry/real_vector.hpp"
@@ -49,6 +57,11 @@ void Run::find_point_operations() {
   const double margin = std::max(zero_tol, kBestMargin * longest_column(x.prim_basis));
   std::vector<Vec3> sp(static_cast<std::size_t>(nred) + 1);  // strained positions
   std::vector<int32_t> best_image(static_cast<std::size_t>(nred) + 1);
+  // The fewest input atoms that one reduced atom stands for.
+  std::vector<int32_t> orbit_count(static_cast<std::size_t>(nred) + 1, 0);
+  for (int32_t i = 1; i <= s.natoms; ++i) ++orbit_count[w.atom_orbit(i)];
+  int32_t smallest_orbit = s.natoms;
+  for (int32_t a = 1; a <= nred; ++a) smallest_orbit = std::min(smallest_orbit, orbit_count[a]);
   for (int32_t k = 1; k <= kOpCount; ++k) {
     const Mat3& r = ops.op_rot(k);
     const Mat3 m = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
@@ -78,6 +91,10 @@ void Run::find_point_operations() {
       return o;
     };
 
+    OperationImages images(ps, ps_inv, sp, s.atom_type, nred);
+    const FitBound bound(ps, ps_inv, smallest_orbit, s.natoms,
+                         [&] { return Run::rms_position(ps, ps_inv, images.positions()); });
+
     const int32_t r0 = w.atom_orbit(x.rarest_first);
     Vec3 q{};
     vector_mlt(r, sp[r0], q);
@@ -91,25 +108,15 @@ void Run::find_point_operations() {
       vector_sub(sp[cand], q, tr);
       tr = near(tr);
 
-      // Matching: the nearest atom of the same type, the lowest index on equal distances.
-      for (int32_t i = 1; i <= nred; ++i) {
-        Vec3 y{};
-        vector_mlt(r, sp[i], y);
-        vector_add(y, tr, y);
-        int32_t best = 0;
-        double best_d = 0.0;
-        for (int32_t mm = 1; mm <= nred; ++mm) {
-          if (s.atom_type(mm) != s.atom_type(i)) continue;
-          Vec3 v{};
-          vector_sub(y, sp[mm], v);
-          const double dist = length(near(v));
-          if (best == 0 || dist < best_d) {
-            best = mm;
-            best_d = dist;
-          }
-        }
-        w.atom_image(i) = best;
-      }
+      // Matching: the nearest atom of the same type, the lowest index on equal distances; the
+      // candidate is dropped as soon as two atoms share an image or its rms position is sure to
+      // exceed the limit below which it could change the outcome.
+      const double limit = std::min(best_rms - margin, s.dmax + 2.0 * margin);
+      Vec3 v0{};
+      vector_add(q, tr, v0);
+      vector_sub(v0, sp[cand], v0);
+      int32_t matched = 0;
+      if (images.match(r, tr, bound, limit, length(near(v0)), w.atom_image, matched) != Matching::complete) continue;
 
       // A permutation whose cycle lengths divide the order of the operation.
       for (int32_t i = 1; i <= nred; ++i) w.visited(i) = false;

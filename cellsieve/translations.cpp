@@ -5,7 +5,9 @@
 // is sent to the nearest atom of its type; the candidate is kept when that is a permutation whose
 // cycles have one common length n > 1, every cycle carries the same exact translation (n times
 // it is a cell vector), and the symmetrised structure lies within rms < dmax of the input.
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "cellsieve/errors.hpp"
 #include "cellsieve/nearest_atoms.hpp"
@@ -71,6 +73,8 @@ void Run::find_translations() {
   // follows the size of the cell (1e-10 of its longest vector), so the decision has that margin on
   // both sides however long the cell is.
   const double agree_tol = 1e-10 * longest_column(s.cell_cart);
+  std::vector<uint32_t> taken(static_cast<std::size_t>(n) + 1, 0);  // images of this candidate: stamp
+  uint32_t stamp = 0;
   bool any = false;
   const Vec3 first = column(w.atom_cart, x.rarest_first);
   for (int32_t j = x.rarest_first + 1; j <= n; ++j) {
@@ -79,14 +83,24 @@ void Run::find_translations() {
     vector_sub(column(w.atom_cart, j), first, t);
     t = near(t);
 
-    // Images: the nearest atom of the same type (the lowest index on equal distances).
-    for (int32_t k = 1; k <= n; ++k) {
+    // Images: the nearest atom of the same type (the lowest index on equal distances). Two atoms
+    // with one image make no permutation, and the candidate is dropped at once.
+    if (++stamp == 0) {
+      std::fill(taken.begin(), taken.end(), 0);
+      stamp = 1;
+    }
+    bool shared = false;
+    for (int32_t k = 1; k <= n && !shared; ++k) {
       Vec3 u{};
       vector_add(column(w.atom_cart, k), t, u);
       Vec3 lat{};
-      w.atom_image(k) = nearest.nearest(u, s.atom_type(k), lat);
+      const int32_t m = nearest.nearest(u, s.atom_type(k), lat);
+      w.atom_image(k) = m;
       set_column(w.atom_shift, k, lat);
+      shared = taken[m] == stamp;
+      taken[m] = stamp;
     }
+    if (shared) continue;
 
     // A permutation whose cycles all have one length n > 1.
     for (int32_t k = 1; k <= n; ++k) w.visited(k) = false;

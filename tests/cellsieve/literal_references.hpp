@@ -1,15 +1,20 @@
 // Literal algorithms of the search, kept as the references of the faster versions in the program:
 // the nearest atom by a scan of every atom of the type, the composition table of the translations
-// by comparing every composition with every translation, and the closed sets of an element table
+// by comparing every composition with every translation, the closed sets of an element table
 // (the sublattices of the translations, the candidate groups of the elements) by sweeps over all
-// pairs of members, a duplicate test over all earlier sets and an insertion sort.
+// pairs of members, a duplicate test over all earlier sets and an insertion sort, and the
+// point-operation search that matches every atom with every atom of its type for every candidate
+// translation and fits every candidate whose images are a permutation.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <vector>
 
+#include "cellsieve/displacement_fit.hpp"
+#include "cellsieve/real_equations.hpp"
 #include "cellsieve/run.hpp"
 
 namespace cellsieve::testing {
@@ -35,6 +40,147 @@ inline int32_t literal_nearest(const Mat3& basis, const Mat3& basis_inv, const G
     }
   }
   return best;
+}
+
+// The images of atoms 1..n (positions sp[1..n], types `types`) under the operation r with the
+// translation t: for each atom the nearest atom of its type, measured by near_origin of the basis
+// ps (ps_inv its inverse), every atom of the type tried in increasing order and a later one taken
+// only when strictly nearer. image[i] for i = 1..n (image[0] unused).
+inline std::vector<int32_t> literal_operation_images(const Mat3& ps, const Mat3& ps_inv, const std::vector<Vec3>& sp,
+                                                     const Grid<int32_t>& types, int32_t n, const Mat3& r,
+                                                     const Vec3& t) {
+  std::vector<int32_t> image(static_cast<std::size_t>(n) + 1, 0);
+  for (int32_t i = 1; i <= n; ++i) {
+    Vec3 y{};
+    vector_mlt(r, sp[i], y);
+    vector_add(y, t, y);
+    int32_t best = 0;
+    double best_d = 0.0;
+    for (int32_t m = 1; m <= n; ++m) {
+      if (types(m) != types(i)) continue;
+      Vec3 v{};
+      vector_sub(y, sp[m], v);
+      Vec3 d{};
+      near_origin(ps_inv, ps, v, d);
+      const double dist = length(d);
+      if (best == 0 || dist < best_d) {
+        best = m;
+        best_d = dist;
+      }
+    }
+    image[i] = best;
+  }
+  return image;
+}
+
+// What the point-operation search keeps: the accepted operations in order, with the fitted
+// translation, the atom permutation and the rms position of each.
+struct LiteralOperations {
+  std::vector<int32_t> ops;
+  std::vector<Vec3> translation;
+  std::vector<std::vector<int32_t>> permutation;  // [o][a], a = 1..nred
+  std::vector<double> rms;
+};
+
+// The point-operation search of the run's current sublattice, literally (nothing printed, nothing
+// of the run's results written; the fits use the run's equation table): for each operation the
+// strain fit, then every candidate translation in order, each atom matched by
+// literal_operation_images, a permutation with cycle lengths dividing the order fitted, and a later
+// candidate kept only when its rms is smaller by more than the zero tolerance, until the kept one
+// is below the zero tolerance; the operation accepted when the kept rms is below dmax.
+inline LiteralOperations literal_point_operations(Run& run) {
+  const Search& x = run.search;
+  const Structure& s = run.s;
+  AtomArrays& w = run.atoms;
+  Tables& t = run.tables;
+  const int32_t nred = x.nred;
+  LiteralOperations out;
+  std::vector<Vec3> sp(static_cast<std::size_t>(nred) + 1);
+  Grid<double> fitted(3, s.natoms);
+  std::vector<int32_t> visited(static_cast<std::size_t>(nred) + 1);
+  // A later translation must beat the kept one by 1e-8 of the longest primitive vector.
+  const double margin = std::max(run.zero_tol, 1e-8 * longest_column(x.prim_basis));
+  for (int32_t k = 1; k <= kOpCount; ++k) {
+    const Mat3& r = run.ops.op_rot(k);
+    const Mat3 m = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
+    StrainSystem strain;
+    add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
+    Mat3 d{};
+    fit_strain(strain, x.prim_basis, d);
+    if (!(rms_strain_of(x.prim_basis_inv, d) <= s.smax)) continue;
+    Mat3 ps{};
+    for (int i = 0; i < 9; ++i) ps[i] = x.prim_basis[i] + d[i];
+    for (int32_t a = 1; a <= nred; ++a) {
+      Vec3 v{};
+      vector_mlt(x.prim_basis_inv, column(w.atom_cart, a), v);
+      vector_mlt(ps, v, sp[a]);
+    }
+    Mat3 ps_inv{};
+    int32_t err = 0;
+    matrix_inverse(ps, ps_inv, err);
+    if (err != 0 || nred == 0) continue;
+    auto near = [&](const Vec3& v) {
+      Vec3 o{};
+      near_origin(ps_inv, ps, v, o);
+      return o;
+    };
+    Vec3 q{};
+    vector_mlt(r, sp[w.atom_orbit(x.rarest_first)], q);
+    double best_rms = std::numeric_limits<double>::infinity();
+    Vec3 best_tr{};
+    std::vector<int32_t> best_image;
+    for (int32_t cand = 1; cand <= nred && !(best_rms < margin); ++cand) {
+      if (s.atom_type(cand) != x.rarest_type) continue;
+      Vec3 tr{};
+      vector_sub(sp[cand], q, tr);
+      tr = near(tr);
+      const std::vector<int32_t> image = literal_operation_images(ps, ps_inv, sp, s.atom_type, nred, r, tr);
+      std::fill(visited.begin(), visited.end(), 0);
+      bool ok = true;
+      DisplacementProblem prob;
+      prob.nred = nred;
+      prob.rot = {r};
+      prob.image.assign(1, image);
+      prob.resid.assign(1, std::vector<Vec3>(static_cast<std::size_t>(nred) + 1));
+      for (int32_t s0 = 1; s0 <= nred && ok; ++s0) {
+        if (visited[s0] != 0) continue;
+        std::vector<int32_t> cycle;
+        int32_t a = s0;
+        do {
+          if (visited[a] != 0) ok = false;
+          visited[a] = 1;
+          cycle.push_back(a);
+          a = image[a];
+        } while (ok && a != s0);
+        if (ok && run.ops.op_order(k) % static_cast<int32_t>(cycle.size()) != 0) ok = false;
+        prob.orbits.push_back(std::move(cycle));
+      }
+      if (!ok) continue;
+      for (int32_t a = 1; a <= nred; ++a) {
+        Vec3 v{};
+        vector_mlt(r, sp[a], v);
+        vector_add(v, tr, v);
+        vector_sub(v, sp[image[a]], v);
+        prob.resid[0][a] = near(v);
+      }
+      DisplacementSolution fit;
+      if (!fit_displacements(t, prob, fit)) continue;
+      for (int c = 0; c < 3; ++c) tr[c] += fit.corr[0][c];
+      for (int32_t a = 1; a <= nred; ++a)
+        set_column(fitted, a, {sp[a][0] + fit.disp[a][0], sp[a][1] + fit.disp[a][1], sp[a][2] + fit.disp[a][2]});
+      const double rms = run.rms_position(ps, ps_inv, fitted);
+      if (!(rms < best_rms - margin)) continue;
+      best_rms = rms;
+      best_tr = tr;
+      best_image = image;
+    }
+    if (!(best_rms < s.dmax)) continue;
+    out.ops.push_back(k);
+    out.translation.push_back(best_tr);
+    out.permutation.push_back(best_image);
+    out.rms.push_back(best_rms);
+  }
+  return out;
 }
 
 // The composition table of the run's translations (fract_image, ntrans): for each i and j the
