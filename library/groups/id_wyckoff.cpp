@@ -107,7 +107,7 @@ void id_wyckoff_typed(const CommonSpace& cs, const CommonWyckoff& cw, int32_t sp
         WyckoffMatrix typed{};
         wyckoff_change_setting(cs, space_group, "pml", setting, pos, typed);
         for (int i = 1; i <= 3; ++i) {
-          if (!(std::fabs(on_typed[i - 1] - point[i - 1]) <= wyckoff_place_tolerance(typed, i))) return false;
+          if (!same_modulo_one(on_typed[i - 1], point[i - 1], wyckoff_place_tolerance(typed, i))) return false;
         }
         return true;
       });

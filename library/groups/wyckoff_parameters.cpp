@@ -96,12 +96,6 @@ std::string decimal_text(double v, int decimals) {
   return text;
 }
 
-// The decimals that decimal_text(v, 4) shows.
-int decimals_of(double v) {
-  const std::string text = decimal_text(v, 4);
-  return static_cast<int>(text.size() - text.find('.') - 1);
-}
-
 // Whether the coordinate holds no parameter term: it is its constant.
 bool constant_coordinate(const WyckoffMatrix& w, int row) {
   for (int j = 1; j <= 3; ++j) {
@@ -145,8 +139,11 @@ double wyckoff_place_tolerance(const WyckoffMatrix& w, int row) {
 }
 
 bool same_modulo_one(double a, double b, double tolerance) {
+  // The edge belongs to the tolerance whatever the binary rounding of the decimals: 0.4163
+  // against 2 x 0.2083 lies 3e-4 off in decimals, and just above or below it in binary.
+  constexpr double kBinaryRounding = 1e-12;
   const double d = a - b;
-  return std::fabs(d - std::nearbyint(d)) <= tolerance;
+  return std::fabs(d - std::nearbyint(d)) <= tolerance + kBinaryRounding;
 }
 
 std::string fixed_parameter_refusal(std::string_view label, const WyckoffMatrix& w,
@@ -168,13 +165,7 @@ std::string fixed_parameter_refusal(std::string_view label, const WyckoffMatrix&
     // it had to be.
     std::string text = std::string(kNames[j - 1]) + " = " + decimal_text(v, 4) + " but " + std::string(label) + " " +
                        wyckoff_triple_text(w) + " gives " + coordinate_text(w, j);
-    if (!constant_coordinate(w, j)) {
-      int decimals = decimals_of(v);
-      for (int i = 1; i <= 3; ++i) {
-        if (wyckoff_has_parameter(w, i)) decimals = std::max(decimals, decimals_of(free[static_cast<std::size_t>(i - 1)]));
-      }
-      text += " = " + decimal_text(coordinate + std::nearbyint(v - coordinate), decimals);
-    }
+    if (!constant_coordinate(w, j)) text += " = " + decimal_text(coordinate + std::nearbyint(v - coordinate), 4);
     int64_t n = 0, d = 0;
     tolerance_units(w, j, n, d);
     const std::string units = d == 1 ? std::to_string(n) : decimal_text(static_cast<double>(n) / static_cast<double>(d), 1);

@@ -27,7 +27,8 @@ std::string wyckoff_triple_text(const WyckoffMatrix& w);
 double wyckoff_place_tolerance(const WyckoffMatrix& w, int row);
 
 // Whether a and b agree within the tolerance modulo 1: |a - b - n| <= tolerance for the whole
-// number n nearest to a - b. Decided in double precision.
+// number n nearest to a - b, decided in double precision with the edge included (numbers that
+// lie exactly the tolerance apart in decimals agree, whichever way binary rounding moves them).
 bool same_modulo_one(double a, double b, double tolerance);
 
 // The three numbers given for a position: each number in a place whose parameter the position
