@@ -20,10 +20,6 @@ constexpr const char* kPlaces[3] = {"first", "second", "third"};
 // Agreement of a typed number with a value, per number rounded on the way: 1e-4.
 constexpr double kRounding = 1e-4;
 
-// The multiple of kRounding that a coordinate may be off by (1 + the sum of the magnitudes of
-// its coefficients), as a fraction in lowest terms: 3 for 2x, 1 for a constant.
-void tolerance_units(const WyckoffMatrix& w, int row, int64_t& n, int64_t& d);
-
 // n/d (d not 0) in lowest terms with a positive denominator.
 void lowest_terms(int64_t& n, int64_t& d) {
   if (d < 0) n = -n, d = -d;
@@ -68,6 +64,8 @@ std::string coordinate_text(const WyckoffMatrix& w, int row) {
   return text.empty() ? "0" : text;
 }
 
+// The multiple n/d of kRounding that coordinate `row` may be off by (1 + the sum of the
+// magnitudes of its coefficients), in lowest terms: 3 for 2x, 1 for a constant.
 void tolerance_units(const WyckoffMatrix& w, int row, int64_t& n, int64_t& d) {
   n = 1;
   d = 1;
