@@ -196,7 +196,7 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
     }
     if (nw < 4) fail_line("Error: insufficient input on line:", line);
     for (int k = 2; k <= 4; ++k) point[static_cast<std::size_t>(k - 2)] = number(k);
-    sgl::id_wyckoff4d(cs, cw, sg, point, "cinter", entry.wyckoff, entry.params);
+    sgl::id_wyckoff_typed(cs, cw, sg, point, "cinter", entry.wyckoff, entry.params);
   }
   input.lines.push_back(entry);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <unistd.h>
 
 #include "duopath/report_fields.hpp"
@@ -59,12 +61,20 @@ void Run::keyword_map(const KeywordLine& line) {
   if (line.word_count() != 3) line.fail_count();
   const int32_t atom_count = line.integer(2);
   const int32_t lines = line.integer(3);
+  // No map line fits a map of no atoms: the map line itself is at fault.
+  if (atom_count < 1) {
+    sgl::write_free(6, {"invalid value for map in line: ", line.trimmed_line()});
+    sgl::bomb();
+  }
   settings.atom_map = AtomMap{};
   settings.atom_map.atom_count = atom_count;
   report("(a)", {"Map atoms"});
   settings.map_given = true;
   // Values a map line leaves out (a "/" ends it early) keep those of the line before.
   int32_t i = 0, j = 0, k = 0;
+  // The line that mapped each atom: an atom mapped twice is refused naming both lines, as
+  // either could be the slip.
+  std::map<int32_t, std::string> mapped_by;
   // The map lines are read as they come: the count sizes nothing. An input that ends before the
   // last of them stops the run, as in the energy blocks: a map cut short would leave its atoms free.
   for (int32_t m = 1; m <= lines; ++m) {
@@ -79,6 +89,12 @@ void Run::keyword_map(const KeywordLine& line) {
     }
     if (i < 1 || i > atom_count || j < 1 || j > atom_count || k < 0 || k > 27) {
       sgl::write_free(6, {"invalid value for map in line: ", trim_right(text)});
+      sgl::bomb();
+    }
+    const auto [earlier, first] = mapped_by.emplace(i, std::string(trim_right(text)));
+    if (!first) {
+      sgl::write_free(6, {"atom " + std::to_string(i) + " is mapped twice, in line: ", earlier->second});
+      sgl::write_free(6, {"and in line: ", trim_right(text)});
       sgl::bomb();
     }
     settings.atom_map.entries[i] = {j, k};

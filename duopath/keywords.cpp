@@ -1,5 +1,7 @@
 // The keyword lines: the loop up to the end of input and the keywords of one line each.
+#include <cmath>
 #include <string>
+#include <string_view>
 
 #include "duopath/report_fields.hpp"
 #include "duopath/run.hpp"
@@ -8,6 +10,17 @@
 #include "library/text/bomb.hpp"
 
 namespace duopath {
+
+namespace {
+
+// Whether the echo's field shows a value that is not negative as it is: no asterisks, no exponent
+// without its letter, and no negative zero, which an f field writes as a negative value ("-0.00")
+// that the keyword refuses.
+bool echo_shows(std::string_view format, double value) {
+  return !std::signbit(value) && sgl::fits_field(format, value);
+}
+
+}  // namespace
 
 void Run::read_keywords() {
   settings = KeywordSettings{};
@@ -89,7 +102,8 @@ void Run::keyword_strain(const KeywordLine& line) {
   // strictly between the two bounds times its partner's: bounds that are negative, equal or
   // swapped select nothing.
   if (settings.min_strain < 0.0 || !(settings.min_strain < settings.max_strain)) line.fail_count();
-  // The echo shows both bounds in g8.3, which has no room for the sign of a negative zero.
+  // The echo shows both bounds in g8.3, which has no room for the sign of a negative zero and
+  // writes an exponent of three digits without its letter (1e-300 as ".100-299").
   if (!sgl::fits_field("(g8.3)", settings.min_strain)) line.fail_word(line.word(2));
   if (!sgl::fits_field("(g8.3)", settings.max_strain)) line.fail_word(line.word(3));
   report("(a,g8.3)", {"Minimum strain: ", settings.min_strain});
@@ -116,7 +130,7 @@ void Run::keyword_bonds(const KeywordLine& line) {
   if (line.word_count() != 2) line.fail_count();
   settings.bond_length = line.real(2);
   if (settings.bond_length < 0.0) line.fail_count();  // a length: no bond is shorter than 0
-  if (!sgl::fits_field("(f10.2)", settings.bond_length)) line.fail_word(line.word(2));
+  if (!echo_shows("(f10.2)", settings.bond_length)) line.fail_word(line.word(2));
   settings.bonds_given = true;
   report("(a,f10.2)", {"Conserve bonds of length less than ", settings.bond_length});
 }
@@ -137,6 +151,7 @@ void Run::keyword_bonds2(const KeywordLine& line) {
   if (neighbors < 0 || neighbors > 99) line.fail_word(line.word(4));
   double change = line.real(5);
   if (change < 0.0) line.fail_count();  // no bond changes by less than nothing
+  if (std::signbit(change)) line.fail_word(line.word(5));  // -0 would echo as -0.00
   if (change >= 100.0) change = static_cast<double>(99.99f);
 
   const std::size_t c = static_cast<std::size_t>(settings.bond_case_count);
@@ -154,7 +169,7 @@ void Run::keyword_bonds2(const KeywordLine& line) {
 void Run::keyword_shuffle(const KeywordLine& line) {
   const double value = line.real(2);
   if (value < 0.0) line.fail_count();  // a distance: no atom moves less than nothing
-  if (!sgl::fits_field("(f5.2)", value)) line.fail_word(line.word(2));  // the echo's field
+  if (!echo_shows("(f5.2)", value)) line.fail_word(line.word(2));  // the echo's field
   if (line.word_count() == 2) {
     settings.shuffle_given = true;
     settings.max_shuffle = value;
@@ -177,7 +192,7 @@ void Run::keyword_neighbor(const KeywordLine& line) {
     line.fail_word(line.word(2));
   }
   if (value < 0.0) line.fail_count();  // a distance, or a percentage of one
-  if (!sgl::fits_field(percent ? "(f8.1)" : "(f8.3)", value)) line.fail_word(line.word(2));  // the echo's field
+  if (!echo_shows(percent ? "(f8.1)" : "(f8.3)", value)) line.fail_word(line.word(2));  // the echo's field
   settings.min_distance_percent = percent;
   if (per_type) {
     settings.type_min_distance[static_cast<std::size_t>(t - 1)] = value;

@@ -168,5 +168,78 @@ TEST(IdWyckoff4d, EveryPositionFromARandomPointInCinter) {
   RecordProperty("positions_with_several_parameter_values", ambiguous);
 }
 
+TEST(IdWyckoffTyped, CasesByHand) {
+  SGL_REQUIRE_WYCKOFF_TABLES();
+  const std::vector<IdCase> cases{
+      // Magnesium's 2c (1/3,2/3,1/4) in P6_3/mmc to five and to six decimals: the same
+      // position (to five decimals the exact search took it for 6h at x = 1/3, whose six atoms
+      // lie 1e-4 apart).
+      {"P6_3/mmc 2c to five decimals", 194, {0.33333, 0.66667, 0.25}, 3, {0, 0, 0}},
+      {"P6_3/mmc 2c to six decimals", 194, {0.333333, 0.666667, 0.25}, 3, {0, 0, 0}},
+      // Ni3Sn's Ni on 6h (x,2x,1/4), x = 5/6 to four decimals: 2x is 1e-4 off twice 0.8333.
+      {"P6_3/mmc 6h with x = 0.8333 and 2x = 0.6667", 194, {0.8333, 0.6667, 0.25}, 8, {-0.1667, 0, 0}},
+      {"P6_3/mmc 6h with x = 0.2083 and 2x = 0.4165", 194, {0.2083, 0.4165, 0.25}, 8, {0.2083, 0, 0}},
+      // Fm-3m 8c (1/4,1/4,1/4) through a centring translation, in the setting typed: 1e-4 off.
+      {"Fm-3m 8c at (3/4,1/4,1/4)", 225, {0.75, 0.25, 0.2501}, 3, {0, 0, 0}},
+      {"P-1 origin within 1e-4", 2, {0.0001, -0.0001, 1.0001}, 1, {0, 0, 0}},
+  };
+  for (const IdCase& c : cases) {
+    int32_t w = -1;
+    Point params{9, 9, 9};
+    id_wyckoff_typed(space_tables(), wyckoff_tables(), c.group, c.point, "cinter", w, params);
+    EXPECT_EQ(w, c.w) << c.what;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(params[i], c.params[i], 1e-12) << c.what;
+  }
+  // Three decimals are no constant, and 2e-4 beyond one is no longer it.
+  const std::vector<IdCase> elsewhere{
+      {"P6_3/mmc (0.333,0.667,1/4)", 194, {0.333, 0.667, 0.25}, 3, {}},
+      {"Fm-3m 2e-4 off 8c", 225, {0.75, 0.25, 0.2502}, 3, {}},
+      {"P-1 2e-4 off the origin", 2, {0.0002, 0, 0}, 1, {}},
+  };
+  for (const IdCase& c : elsewhere) {
+    int32_t w = -1;
+    Point params{};
+    id_wyckoff_typed(space_tables(), wyckoff_tables(), c.group, c.point, "cinter", w, params);
+    EXPECT_NE(w, c.w) << c.what;
+  }
+}
+
+// Every position of every group, its point in "cinter" exact and written to four decimals (the
+// rounding of a typed line): the search for typed coordinates finds the position, with the
+// parameters of the exact search for the exact point. The parameters are chosen away from the
+// values and relations (x = y, 2x = y, x + y = 1/2, ...) where a position meets a more special
+// one, where a point within the tolerance of the special position is rightly taken for it.
+TEST(IdWyckoffTyped, EveryPositionFromItsPointExactAndToFourDecimals) {
+  SGL_REQUIRE_WYCKOFF_TABLES();
+  const CommonSpace& cs = space_tables();
+  const CommonWyckoff& cw = wyckoff_tables();
+  testing::for_each_wyckoff_position([&](int32_t g, int32_t w, int32_t k) {
+    WyckoffMatrix cinter = table_wyckoff_matrix(k);
+    wyckoff_change_setting(cs, g, "pml", "cinter", cinter, cinter);
+    Point point;
+    dget_wyc_xyz({0.073127, 0.191349, 0.354683}, cinter, point);
+    int32_t exact_w = 0, found = 0;
+    Point exact_y{}, y{};
+    id_wyckoff4d(cs, cw, g, point, "cinter", exact_w, exact_y);
+    id_wyckoff_typed(cs, cw, g, point, "cinter", found, y);
+    ASSERT_EQ(exact_w, w);
+    EXPECT_EQ(found, w);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(y[j], exact_y[j], 1e-9) << "parameter " << j + 1;
+    for (double& c : point) c = std::round(c * 1e4) / 1e4;
+    id_wyckoff_typed(cs, cw, g, point, "cinter", found, y);
+    EXPECT_EQ(found, w) << "to four decimals: " << point[0] << " " << point[1] << " " << point[2];
+  });
+}
+
+TEST(IdWyckoffTyped, NonFinitePointsStopNamingIt) {
+  SGL_REQUIRE_WYCKOFF_TABLES();
+  BombTrap trap;
+  int32_t w = 0;
+  Point params{};
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(id_wyckoff_typed(space_tables(), wyckoff_tables(), 2, {0, kNaN, 0}, "cinter", w, params), Bombed);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Error in id_wyckoff_typed: coordinate is not finite\n");
+}
+
 }  // namespace
 }  // namespace sgl

@@ -299,6 +299,34 @@ TEST(DSolveEqsModInt, WyckoffParameters) {
   }
 }
 
+// Without the test of consistency the rows that hold no unknown are passed over: the same y where
+// the equations hold, and where they do not, the y that solves the others (the caller judges how
+// far A y is from b).
+TEST(DSolveEqsModInt, UncheckedSolvesTheRowsWithUnknowns) {
+  const std::vector<int32_t> x2x = by_rows(3, 3, {1, 0, 0, 2, 0, 0, 0, 0, 0});  // (x, 2x, c)
+  const std::vector<int32_t> none(9, 0);
+  struct Case {
+    const std::vector<int32_t>* a;
+    std::vector<double> b;
+    std::vector<double> y;
+  };
+  const Case cases[] = {
+      {&x2x, {0.2, 0.4, 0.0}, {0.2, 0, 0}},
+      {&x2x, {0.8333, 0.6667, 0.0}, {0.8333, 0, 0}},  // 2x is 1.6666: 1e-4 off, no longer checked
+      {&x2x, {0.2, 0.9, 0.5}, {0.2, 0, 0}},
+      {&none, {0.33333, 0.66667, 0.25}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> y(3, 9);
+    sgl::dsolve_eqs_mod_int_unchecked(3, 3, *c.a, 3, c.b, y);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(y[i], c.y[i], 1e-12) << c.b[0] << " " << c.b[1] << " " << c.b[2];
+    std::vector<double> checked(3, 9);
+    int32_t flag = -1;
+    sgl::dsolve_eqs_mod_int(3, 3, *c.a, 3, c.b, checked, flag);
+    if (flag == 0) EXPECT_EQ(checked, y);
+  }
+}
+
 TEST(DSolveEqsModInt, RandomSystemsAreSolvedModuloIntegers) {
   std::mt19937 rng(1208);
   std::uniform_int_distribution<int> dim(1, 4);

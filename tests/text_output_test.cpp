@@ -235,6 +235,14 @@ TEST(TextOutput, FitsFieldOnBothSidesOfTheWidth) {
       {"(f5.2)", 99.995, false},
       {"(g8.3)", 0.0, true},
       {"(g8.3)", -0.0, false},  // the sign of a negative zero has no room
+      // An exponent of two digits keeps its letter; one of three takes its place.
+      {"(g8.3)", 1e-5, true},        // .100E-04
+      {"(g8.3)", 1e-99, true},       // .100E-98
+      {"(g8.3)", 1e-100, true},      // .100E-99
+      {"(g8.3)", 1e-300, false},     // .100-299
+      {"(g8.3)", 9.9e98, true},      // .990E+99
+      {"(g8.3)", 1e99, false},       // .100+100
+      {"(g8.3)", -1e-300, false},
       {"(i3)", int32_t{999}, true},
       {"(i3)", int32_t{1000}, false},
   };

@@ -120,39 +120,147 @@ TEST(WyckoffParameters, RefusalsNameThePositionAndItsPlaces) {
   };
   const Case cases[] = {
       // Anatase O, I4_1/amd 8e (0,1/4,z): z typed in the first place.
-      {141, 'e', "8e", {0.0831, 0, 0}, "8e is (0,1/4,z): give z as the third number"},
+      {141, 'e', "8e", {0.0831, 0, 0}, "x = 0.0831 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
       {141, 'e', "8e", {0, 0, 0.2083}, ""},
       {141, 'e', "8e", {0, 0.25, 0.2083}, ""},
       {141, 'e', "8e", {1, 1.25, 0.2083}, ""},  // modulo 1
-      // The agreement is 1e-4, modulo 1, on both sides: with the coordinate and with 0.
+      // A constant place agrees within 1e-4, modulo 1, on both sides: with the coordinate and
+      // with 0. The number is shown with the decimals it needs.
       {141, 'e', "8e", {0, 0.25009, 0.2083}, ""},
-      {141, 'e', "8e", {0, 0.25011, 0.2083}, "8e is (0,1/4,z): give z as the third number"},
+      {141, 'e', "8e", {0, 0.25011, 0.2083}, "y = 0.25011 but 8e (0,1/4,z) gives 1/4 (within 1e-4): give z as the third number"},
       {141, 'e', "8e", {0.00009, 0, 0.2083}, ""},
-      {141, 'e', "8e", {0.00011, 0, 0.2083}, "8e is (0,1/4,z): give z as the third number"},
+      {141, 'e', "8e", {0.00011, 0, 0.2083}, "x = 0.00011 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
       {141, 'e', "8e", {0.99991, 0, 0.2083}, ""},
-      {141, 'e', "8e", {0.99989, 0, 0.2083}, "8e is (0,1/4,z): give z as the third number"},
+      {141, 'e', "8e", {0.99989, 0, 0.2083}, "x = 0.99989 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
       // Wurtzite O on 2b (1/3,2/3,z): the coordinates within 1e-4, not to three decimals.
-      {186, 'b', "b", {0.3819, 0, 0}, "b is (1/3,2/3,z): give z as the third number"},
+      {186, 'b', "b", {0.3819, 0, 0}, "x = 0.3819 but b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number"},
       {186, 'b', "b", {0.33333, 0.66667, 0.3819}, ""},
-      {186, 'b', "b", {0.333, 0.667, 0.3819}, "b is (1/3,2/3,z): give z as the third number"},
-      // Rutile O on 4f (x,x,0): the second place may repeat x.
+      {186, 'b', "b", {0.333, 0.667, 0.3819}, "x = 0.3330 but b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number"},
+      // Rutile O on 4f (x,x,0): the second place may repeat x, within 2e-4 (its own rounding and x's).
       {136, 'f', "4f", {0.3048, 0, 0}, ""},
       {136, 'f', "4f", {0.3048, 0.3048, 0}, ""},
-      {136, 'f', "4f", {0.3048, 0.5, 0}, "4f is (x,x,0): give x as the first number"},
+      {136, 'f', "4f", {0.3048, 0.30499, 0}, ""},
+      {136, 'f', "4f", {0.3048, 0.30501, 0},
+       "y = 0.30501 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number"},
+      {136, 'f', "4f", {0.3048, 0.5, 0}, "y = 0.5000 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number"},
       // R-3m in rhombohedral axes, 2c (x,x,x).
       {166, 'c', "2c", {0.2339, 0, 0}, ""},
       {166, 'c', "2c", {0.2339, 0.2339, 0.2339}, ""},
       // Fm-3m 4a (0,0,0): no parameters.
-      {225, 'a', "a", {0.5, 0, 0}, "a is (0,0,0): it has no free parameters"},
+      {225, 'a', "a", {0.5, 0, 0}, "x = 0.5000 but a (0,0,0) gives 0 (within 1e-4): it has no free parameters"},
       {225, 'a', "a", {1, 0, -1}, ""},
       // P6_3/mmc 12k (x,2x,z): two parameters; the second place may be 2x.
       {194, 'k', "12k", {0.1, 0.2, 0.3}, ""},
-      {194, 'k', "12k", {0.1, 0.5, 0.3}, "12k is (x,2x,z): give x and z as the first and third numbers"},
-      {194, 'h', "6h", {0.1, 0, 0.3}, "6h is (x,2x,1/4): give x as the first number"},
+      {194, 'k', "12k", {0.1, 0.5, 0.3},
+       "y = 0.5000 but 12k (x,2x,z) gives 2x = 0.2000 (within 3e-4): give x and z as the first and third numbers"},
+      {194, 'h', "6h", {0.1, 0, 0.3}, "z = 0.3000 but 6h (x,2x,1/4) gives 1/4 (within 1e-4): give x as the first number"},
+      // Ni3Sn, Ni on 6h (x,2x,1/4) with x = 5/6 as papers print it: 2 x 0.8333 is 1.6666, and
+      // 0.6667 lies 1e-4 beyond it modulo 1; the 2x place takes 1e-4 for its own rounding and
+      // twice that for x's. Beyond 3e-4 the refusal shows 2x next to the number, modulo 1.
+      {194, 'h', "6h", {0.8333, 0.6667, 0.25}, ""},
+      {194, 'h', "6h", {0.2083, 0.4165, 0.25}, ""},
+      {194, 'h', "6h", {0.8333, 0.66689, 0.25}, ""},
+      {194, 'h', "6h", {0.8333, 0.66691, 0.25},
+       "y = 0.66691 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
+      {194, 'h', "6h", {0.3333, 0.6660, 0.25},
+       "y = 0.6660 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
+      {194, 'h', "6h", {0.3333, 0.66631, 0.25}, ""},
+      // The edge itself is taken, whichever side binary rounding puts it on (0.4169 and 0.5997
+      // lie beyond 3e-4 in single precision, 0.4163 beyond it in double).
+      {194, 'h', "6h", {0.2083, 0.4163, 0.25}, ""},
+      {194, 'h', "6h", {0.2083, 0.4169, 0.25}, ""},
+      {194, 'h', "6h", {0.3, 0.5997, 0.25}, ""},
+      {194, 'h', "6h", {0.45, 0.9003, 0.25}, ""},
+      {194, 'h', "6h", {0.2083, 0.41629, 0.25},
+       "y = 0.41629 but 6h (x,2x,1/4) gives 2x = 0.4166 (within 3e-4): give x as the first number"},
+      {141, 'e', "8e", {0.0001, 0.2501, 0.2083}, ""},
+      {141, 'e', "8e", {0.9999, 0.2499, 0.2083}, ""},
+      {194, 'h', "6h", {0.3333, 0.66629, 0.25},
+       "y = 0.66629 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
+      // A value of 2x that takes more decimals than the numbers given is shown with them.
+      {194, 'h', "6h", {0.12345, 0.5, 0.25},
+       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.2469 (within 3e-4): give x as the first number"},
+      {194, 'h', "6h", {0.123456, 0.5, 0.25},
+       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.246912 (within 3e-4): give x as the first number"},
+      // Three-decimal constants stay refused in a position with a 2x place too.
+      {194, 'c', "2c", {0.333, 0.667, 0.25}, "x = 0.3330 but 2c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters"},
+      {194, 'c', "2c", {0.3333, 0.6667, 0.25}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + c.letter);
     EXPECT_EQ(fixed_parameter_refusal(c.label, cinter_matrix(c.group, c.letter), c.given), c.refusal);
+  }
+}
+
+// The tolerance of a place: 1e-4 for the number typed there and 1e-4 per unit of each
+// coefficient that derives the coordinate from a parameter.
+TEST(WyckoffParameters, PlaceToleranceFollowsTheCoefficients) {
+  SGL_REQUIRE_WYCKOFF_TABLES();
+  struct Case {
+    int32_t group;
+    char letter;
+    int row;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {141, 'e', 1, 1e-4}, {141, 'e', 2, 1e-4},  // (0,1/4,z)
+      {141, 'e', 3, 2e-4},                       // z itself: its own rounding and z's
+      {136, 'f', 2, 2e-4},                       // (x,x,0): x repeated
+      {194, 'h', 2, 3e-4}, {194, 'h', 1, 2e-4}, {194, 'h', 3, 1e-4},  // (x,2x,1/4)
+      {225, 'a', 1, 1e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.group) + c.letter + " row " + std::to_string(c.row));
+    EXPECT_DOUBLE_EQ(wyckoff_place_tolerance(cinter_matrix(c.group, c.letter), c.row), c.tolerance);
+  }
+}
+
+// The positions whose triple holds 2x in a place the position fixes (as International Tables
+// list them): each takes its coordinates written to four decimals, whatever the rounding of x
+// and 2x, and refuses a 2x place 3e-4 beyond twice the x given.
+TEST(WyckoffParameters, EveryTwoXPlaceTakesFourDecimals) {
+  SGL_REQUIRE_WYCKOFF_TABLES();
+  struct Position {
+    int32_t group;
+    char letter;
+    const char* triple;
+  };
+  const Position positions[] = {
+      {178, 'b', "(x,2x,1/4)"}, {179, 'b', "(x,2x,3/4)"}, {180, 'i', "(x,2x,0)"},  {180, 'j', "(x,2x,1/2)"},
+      {181, 'i', "(x,2x,0)"},   {181, 'j', "(x,2x,1/2)"}, {182, 'h', "(x,2x,1/4)"}, {191, 'l', "(x,2x,0)"},
+      {191, 'm', "(x,2x,1/2)"}, {191, 'o', "(x,2x,z)"},   {192, 'k', "(x,2x,1/4)"}, {193, 'i', "(x,2x,0)"},
+      {194, 'h', "(x,2x,1/4)"}, {194, 'k', "(x,2x,z)"},
+  };
+  // The table holds these and no other.
+  int found = 0;
+  testing::for_each_wyckoff_position([&](int32_t g, int32_t w, int32_t) {
+    if (wyckoff_triple_text(cinter_matrix(g, static_cast<char>('a' + w - 1))).find("2x") != std::string::npos) ++found;
+  });
+  EXPECT_EQ(found, 14);
+  const auto four_decimals = [](double v) { return std::round(v * 1e4) / 1e4; };
+  for (const Position& p : positions) {
+    SCOPED_TRACE(std::to_string(p.group) + p.letter);
+    const WyckoffMatrix m = cinter_matrix(p.group, p.letter);
+    ASSERT_EQ(wyckoff_triple_text(m), p.triple);
+    for (int k = 1; k < 48; ++k) {
+      const double x = k / 48.0;
+      Point exact{};
+      dget_wyc_xyz({x, 0.0, 0.3141}, m, exact);
+      Point written{};
+      for (int i = 0; i < 3; ++i) written[static_cast<std::size_t>(i)] = four_decimals(exact[static_cast<std::size_t>(i)]);
+      EXPECT_EQ(fixed_parameter_refusal("p", m, written), "") << x;
+      // Measured from twice the x written: 2.9e-4 is taken, 3.1e-4 refused, on both sides.
+      for (const double off : {2.9e-4, -2.9e-4}) {
+        Point near = written;
+        near[1] = 2.0 * written[0] + off;
+        EXPECT_EQ(fixed_parameter_refusal("p", m, near), "") << x << " " << off;
+      }
+      for (const double off : {3.1e-4, -3.1e-4}) {
+        Point far = written;
+        far[1] = 2.0 * written[0] + off;
+        EXPECT_NE(fixed_parameter_refusal("p", m, far), "") << x << " " << off;
+      }
+    }
   }
 }
 

@@ -31,18 +31,24 @@ constexpr float kMaxWyckoffParameter = 10.0f;
 
 // A Wyckoff parameter word: free-format reading would take "1/2" as 1 (the slash ends the
 // read), "2*0.3" as 0.3 and "0.1,0.2" as 0.1, a silently wrong structure; such words, and values
-// that are not finite, are refused, and so are values beyond the bound, naming the word. A word
-// that is no number stops the run with the text layer's diagnostic, which names the atom line.
-float wyckoff_parameter(std::string_view word, int32_t place) {
-  if (word.find_first_of("/*,") != std::string_view::npos) sgl::stop_run("Error:  invalid Wyckoff parameter");
+// that are not finite, are refused, naming the word and the line, and so are values beyond the
+// bound, naming the word. A word that is no number stops the run with the text layer's
+// diagnostic, which names the atom line. The value is the single-precision one of the run
+// state; `typed` receives the word's double-precision value, which the check of the fixed
+// places judges as duopath does.
+float wyckoff_parameter(std::string_view word, int32_t place, std::string_view line, double& typed) {
+  const auto refuse = [&] { sgl::stop_run("Error:  invalid Wyckoff parameter " + std::string(word) + on_line(line)); };
+  if (word.find_first_of("/*,") != std::string_view::npos) refuse();
   static const char* const names[3] = {"x", "y", "z"};
   const std::string awaited = std::string("the Wyckoff parameter ") + names[place - 1] + " as a decimal number";
+  const sgl::ReadHandling handling{.awaited = awaited, .text_of_unit = 5};
   float v = 0.0f;
-  sgl::read_free_text(word, {v}, sgl::ReadHandling{.awaited = awaited, .text_of_unit = 5});
-  if (!std::isfinite(v)) sgl::stop_run("Error:  invalid Wyckoff parameter");
+  sgl::read_free_text(word, {v}, handling);
+  if (!std::isfinite(v)) refuse();
   if (std::fabs(v) > kMaxWyckoffParameter) {
     sgl::stop_run("Error:  Wyckoff parameter " + std::string(word) + " out of range -10 to 10");
   }
+  sgl::read_free_text(word, {typed}, handling);
   return v;
 }
 
@@ -189,13 +195,13 @@ void refuse_coincident_atoms(const VibrexRun& run) {
 // coordinates: anything else is a parameter typed in the wrong place (anatase's O 8e, which is
 // (0,1/4,z), given as "O 8e 0.0831"), which would otherwise be dropped without a word. The places
 // are those of the triple in the setting of the input, "cinter"; `table` is the position's matrix
-// as the tables give it (in "pml"), whose zero column denominators mark the fixed places.
+// as the tables give it (in "pml"), whose zero column denominators mark the fixed places; `given`
+// holds the numbers of the line in double precision (0 where it has none).
 void refuse_misplaced_parameters(const VibrexRun& run, const AtomType& atom, const sgl::WyckoffMatrix& table,
-                                 std::string_view line) {
+                                 const std::array<double, 3>& given, std::string_view line) {
   const sgl::CommonWyckoff& cw = run.tables.wyckoff;
   sgl::WyckoffMatrix given_setting{};
   sgl::wyckoff_change_setting(run.tables.space, run.isg, "pml", "cinter", table, given_setting);
-  const std::array<double, 3> given{atom.par[0], atom.par[1], atom.par[2]};
   const std::string refusal = sgl::fixed_parameter_refusal(cw.wyc_label(atom.wyc).trimmed(), given_setting, given);
   if (!refusal.empty()) sgl::stop_run("Error:  " + refusal + on_line(line));
 }
@@ -233,10 +239,11 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
       const std::string_view label = cw.wyc_label(first + w - 1).trimmed();
       if (!label.empty() && label.back() == word[0]) {
         sgl::stop_run("Error:  Wyckoff position not in data base: write " + std::string(word) + " as " +
-                      std::string(label) + " (multiplicity and letter)");
+                      std::string(label) + " (multiplicity and letter)" + on_line(line));
       }
     }
-    sgl::stop_run("Error:  Wyckoff position not in data base");
+    sgl::stop_run("Error:  Wyckoff position not in data base: " + std::string(trim_trailing_blanks(words[1])) +
+                  on_line(line));
   }
   atom.wyc = first + atom.w - 1;
 
@@ -245,11 +252,13 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
     for (int i = 1; i <= 4; ++i) sgl::m4(table, i, j) = cw.wyc_matrix_table(i, j, atom.wyc);
 
   atom.par = {0.0f, 0.0f, 0.0f};
+  std::array<double, 3> typed{};
   for (int32_t i = 3; i <= nw && i <= 5; ++i) {
     if (word_cut_short(line, i - 1)) sgl::stop_run("Error:  invalid Wyckoff parameter");
-    atom.par[i - 3] = wyckoff_parameter(trim_trailing_blanks(words[i - 1]), i - 2);
+    atom.par[i - 3] = wyckoff_parameter(trim_trailing_blanks(words[i - 1]), i - 2, line,
+                                        typed[static_cast<std::size_t>(i - 3)]);
   }
-  refuse_misplaced_parameters(run, atom, table, line);
+  refuse_misplaced_parameters(run, atom, table, typed, line);
 
   atom.matrix = table;
   for (int j = 1; j <= 4; ++j) {

@@ -156,8 +156,13 @@ void solve_eqs_mod_int(int mode, int nrow, int ncol, std::span<const int32_t> a,
   }
 }
 
-void dsolve_eqs_mod_int(int nrow, int ncol, std::span<const int32_t> a, int nrow1,
-                        std::span<const double> b, std::span<double> y, int32_t& flag) {
+namespace {
+
+// The real solve: with `check` a row of the Smith form without an unknown whose right-hand side
+// is not 0 (beyond 1e-6) makes the equations inconsistent (false, y not written); without it the
+// row is passed over, and y solves the other rows.
+bool dsolve_rows(int nrow, int ncol, std::span<const int32_t> a, int nrow1, std::span<const double> b,
+                 std::span<double> y, bool check) {
   if (nrow1 < nrow) linalg::stop_with_message(linalg::msg::kNrow1TooSmall);
   nrow = std::max(nrow, 0);
   ncol = std::max(ncol, 0);
@@ -175,18 +180,29 @@ void dsolve_eqs_mod_int(int nrow, int ncol, std::span<const int32_t> a, int nrow
     const int64_t d = f.d[i - 1];
     if (d != 0) {
       z[i - 1] = c / static_cast<double>(d);
-    } else if (ncmpd(c)) {
-      flag = 1;
-      return;
+    } else if (check && ncmpd(c)) {
+      return false;
     }
   }
-  flag = 0;
   linalg::require_storage(y.size(), ncol);
   for (int i = 1; i <= ncol; ++i) {
     double sum = 0.0;
     for (int j = 1; j <= ncol; ++j) sum += static_cast<double>(f.q(i, j)) * z[j - 1];
     y[i - 1] = sum;
   }
+  return true;
+}
+
+}  // namespace
+
+void dsolve_eqs_mod_int(int nrow, int ncol, std::span<const int32_t> a, int nrow1,
+                        std::span<const double> b, std::span<double> y, int32_t& flag) {
+  flag = dsolve_rows(nrow, ncol, a, nrow1, b, y, true) ? 0 : 1;
+}
+
+void dsolve_eqs_mod_int_unchecked(int nrow, int ncol, std::span<const int32_t> a, int nrow1,
+                                  std::span<const double> b, std::span<double> y) {
+  dsolve_rows(nrow, ncol, a, nrow1, b, y, false);
 }
 
 }  // namespace sgl

@@ -30,4 +30,11 @@ void solve_eqs_mod_int(int mode, int nrow, int ncol, std::span<const int32_t> a,
 void dsolve_eqs_mod_int(int nrow, int ncol, std::span<const int32_t> a, int nrow1,
                         std::span<const double> b, std::span<double> y, int32_t& flag);
 
+// The same solve without the test of consistency: the rows of the Smith form that hold no
+// unknown are passed over, so y (written always) solves the others, and A y may miss b in any
+// row. For a right-hand side that carries rounding, whose agreement with A y the caller judges
+// by its own tolerance.
+void dsolve_eqs_mod_int_unchecked(int nrow, int ncol, std::span<const int32_t> a, int nrow1,
+                                  std::span<const double> b, std::span<double> y);
+
 }  // namespace sgl

@@ -11,6 +11,7 @@
 #include "library/groups/space_group.hpp"
 #include "library/text/text_io.hpp"
 #include "library/groups/wyckoff_orbits.hpp"
+#include "library/groups/wyckoff_parameters.hpp"
 
 namespace sgl {
 
@@ -26,13 +27,20 @@ double fold_wyckoff_parameter(double y, std::string_view routine) {
   return y;
 }
 
-void id_wyckoff4d(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_group,
-                  const std::array<double, 3>& point, std::string_view setting, int32_t& w,
-                  std::array<double, 3>& params) {
-  check_space_group_number(space_group, "id_wyckoff4d");
+namespace {
+
+// The orbit positions of the group's Wyckoff positions in table order, each as the matrix A of
+// its directions' numerators and the right-hand side b = p - constant (p in "pml"), handed to
+// `matches`, which returns whether the point lies on it and then sets y; the first that does
+// gives w and the folded parameters. None stops the run.
+template <typename Matches>
+void first_position(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_group,
+                    const std::array<double, 3>& point, std::string_view setting, std::string_view routine,
+                    int32_t& w, std::array<double, 3>& params, Matches matches) {
+  check_space_group_number(space_group, routine);
   for (double c : point) {
     if (!std::isfinite(c)) {
-      bomb_with_message({"Error in id_wyckoff4d: coordinate is not finite"});
+      bomb_with_message({"Error in " + std::string(routine) + ": coordinate is not finite"});
     }
   }
   std::array<double, 3> p;
@@ -53,15 +61,56 @@ void id_wyckoff4d(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_
         b[i - 1] =
             p[i - 1] - static_cast<double>(m4(pos, i, 1)) / static_cast<double>(m4(pos, 4, 1));
       std::array<double, 3> y{};
-      int32_t flag = 1;
-      dsolve_eqs_mod_int(3, 3, a, 3, b, y, flag);
-      if (flag != 0) continue;
-      for (int i = 0; i < 3; ++i) params[i] = fold_wyckoff_parameter(y[i], "id_wyckoff4d");
+      if (!matches(pos, a, b, p, y)) continue;
+      for (int i = 0; i < 3; ++i) params[i] = fold_wyckoff_parameter(y[i], routine);
       w = wi;
       return;
     }
   }
   bomb();
+}
+
+}  // namespace
+
+void id_wyckoff4d(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_group,
+                  const std::array<double, 3>& point, std::string_view setting, int32_t& w,
+                  std::array<double, 3>& params) {
+  first_position(cs, cw, space_group, point, setting, "id_wyckoff4d", w, params,
+                 [](const WyckoffMatrix&, const Mat3i& a, const std::array<double, 3>& b,
+                    const std::array<double, 3>&, std::array<double, 3>& y) {
+                   int32_t flag = 1;
+                   dsolve_eqs_mod_int(3, 3, a, 3, b, y, flag);
+                   return flag == 0;
+                 });
+}
+
+void id_wyckoff_typed(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_group,
+                      const std::array<double, 3>& point, std::string_view setting, int32_t& w,
+                      std::array<double, 3>& params) {
+  first_position(
+      cs, cw, space_group, point, setting, "id_wyckoff_typed", w, params,
+      [&](const WyckoffMatrix& pos, const Mat3i& a, const std::array<double, 3>& b, const std::array<double, 3>& p,
+          std::array<double, 3>& y) {
+        // The parameters that the coordinates determine, and the point they give on the
+        // position, taken by whole cells next to the given point.
+        dsolve_eqs_mod_int_unchecked(3, 3, a, 3, b, y);
+        std::array<double, 3> on{};
+        for (int i = 1; i <= 3; ++i) {
+          double q = p[i - 1] - b[i - 1];
+          for (int j = 1; j <= 3; ++j) q += static_cast<double>(m3(a, i, j)) * y[j - 1];
+          on[i - 1] = q - std::nearbyint(q - p[i - 1]);
+        }
+        // Judged in the setting of the typed coordinates, each against the tolerance of its
+        // place on the position in that setting.
+        std::array<double, 3> on_typed{};
+        dxyz_change_setting(cs, space_group, "pml", setting, on, on_typed);
+        WyckoffMatrix typed{};
+        wyckoff_change_setting(cs, space_group, "pml", setting, pos, typed);
+        for (int i = 1; i <= 3; ++i) {
+          if (!same_modulo_one(on_typed[i - 1], point[i - 1], wyckoff_place_tolerance(typed, i))) return false;
+        }
+        return true;
+      });
 }
 
 }  // namespace sgl

@@ -1,8 +1,10 @@
 // The free parameters of a Wyckoff position as an input line gives them.
 #include "library/groups/wyckoff_parameters.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <numeric>
 
@@ -15,13 +17,8 @@ namespace {
 constexpr const char* kNames[3] = {"x", "y", "z"};
 constexpr const char* kPlaces[3] = {"first", "second", "third"};
 
-// Agreement of a given number with a coordinate: 1e-4, modulo 1.
-constexpr double kSameCoordinate = 1e-4;
-
-bool same_modulo_one(double a, double b) {
-  const double d = a - b;
-  return std::fabs(d - std::nearbyint(d)) <= kSameCoordinate;
-}
+// Agreement of a typed number with a value, per number rounded on the way: 1e-4.
+constexpr double kRounding = 1e-4;
 
 // n/d (d not 0) in lowest terms with a positive denominator.
 void lowest_terms(int64_t& n, int64_t& d) {
@@ -67,6 +64,44 @@ std::string coordinate_text(const WyckoffMatrix& w, int row) {
   return text.empty() ? "0" : text;
 }
 
+// The multiple n/d of kRounding that coordinate `row` may be off by (1 + the sum of the
+// magnitudes of its coefficients), in lowest terms: 3 for 2x, 1 for a constant.
+void tolerance_units(const WyckoffMatrix& w, int row, int64_t& n, int64_t& d) {
+  n = 1;
+  d = 1;
+  for (int j = 1; j <= 3; ++j) {
+    if (!wyckoff_has_parameter(w, j)) continue;
+    int64_t cn = std::llabs(static_cast<int64_t>(m4(w, row, j + 1)));
+    int64_t cd = std::llabs(static_cast<int64_t>(m4(w, 4, j + 1)));
+    lowest_terms(cn, cd);
+    n = n * cd + cn * d;
+    d *= cd;
+    lowest_terms(n, d);
+  }
+}
+
+// A number as a message shows it: at least `decimals` decimals, and as many more (up to 9) as
+// it needs to be shown as it is (0.2500, 0.25011, 0.0831 with four).
+std::string decimal_text(double v, int decimals) {
+  v += 0.0;  // a negative zero is shown as 0
+  char text[64];
+  int k = decimals;
+  for (; k < 9; ++k) {
+    std::snprintf(text, sizeof text, "%.*f", k, v);
+    if (std::fabs(std::strtod(text, nullptr) - v) <= 1e-12 * std::max(1.0, std::fabs(v))) break;
+  }
+  std::snprintf(text, sizeof text, "%.*f", k, v);
+  return text;
+}
+
+// Whether the coordinate holds no parameter term: it is its constant.
+bool constant_coordinate(const WyckoffMatrix& w, int row) {
+  for (int j = 1; j <= 3; ++j) {
+    if (wyckoff_has_parameter(w, j) && m4(w, row, j + 1) != 0) return false;
+  }
+  return true;
+}
+
 // Where the position's parameters go: "give z as the third number", "give x and z as the first
 // and third numbers", or that it has none.
 std::string parameter_places(const WyckoffMatrix& w) {
@@ -95,6 +130,20 @@ std::string wyckoff_triple_text(const WyckoffMatrix& w) {
   return "(" + coordinate_text(w, 1) + "," + coordinate_text(w, 2) + "," + coordinate_text(w, 3) + ")";
 }
 
+double wyckoff_place_tolerance(const WyckoffMatrix& w, int row) {
+  int64_t n = 0, d = 0;
+  tolerance_units(w, row, n, d);
+  return kRounding * static_cast<double>(n) / static_cast<double>(d);
+}
+
+bool same_modulo_one(double a, double b, double tolerance) {
+  // The edge belongs to the tolerance whatever the binary rounding of the decimals: 0.4163
+  // against 2 x 0.2083 lies 3e-4 off in decimals, and just above or below it in binary.
+  constexpr double kBinaryRounding = 1e-12;
+  const double d = a - b;
+  return std::fabs(d - std::nearbyint(d)) <= tolerance + kBinaryRounding;
+}
+
 std::string fixed_parameter_refusal(std::string_view label, const WyckoffMatrix& w,
                                     const std::array<double, 3>& given) {
   // The point of the parameters the position has; the other places may repeat its coordinates.
@@ -107,8 +156,18 @@ std::string fixed_parameter_refusal(std::string_view label, const WyckoffMatrix&
   for (int j = 1; j <= 3; ++j) {
     if (wyckoff_has_parameter(w, j)) continue;
     const double v = given[static_cast<std::size_t>(j - 1)];
-    if (same_modulo_one(v, 0.0) || same_modulo_one(v, point[static_cast<std::size_t>(j - 1)])) continue;
-    return std::string(label) + " is " + wyckoff_triple_text(w) + ": " + parameter_places(w);
+    const double coordinate = point[static_cast<std::size_t>(j - 1)];
+    if (same_modulo_one(v, 0.0, kRounding) || same_modulo_one(v, coordinate, wyckoff_place_tolerance(w, j))) continue;
+    // The number that failed, what the position gives in its place (a value derived from the
+    // parameters shifted by whole cells next to the number, as it is compared) and how close
+    // it had to be.
+    std::string text = std::string(kNames[j - 1]) + " = " + decimal_text(v, 4) + " but " + std::string(label) + " " +
+                       wyckoff_triple_text(w) + " gives " + coordinate_text(w, j);
+    if (!constant_coordinate(w, j)) text += " = " + decimal_text(coordinate + std::nearbyint(v - coordinate), 4);
+    int64_t n = 0, d = 0;
+    tolerance_units(w, j, n, d);
+    const std::string units = d == 1 ? std::to_string(n) : decimal_text(static_cast<double>(n) / static_cast<double>(d), 1);
+    return text + " (within " + units + "e-4): " + parameter_places(w);
   }
   return "";
 }

@@ -94,7 +94,8 @@ void write_text(std::string& text, std::string_view format,
 std::string value_text(std::string_view format, double value);
 
 // Whether a value written with a format of one edit descriptor fits its field: a value too wide
-// for it is written as asterisks, which a report that ends normally must not hold.
+// for it is written as asterisks, and one whose exponent needs three digits loses its exponent
+// letter (1e-300 in g8.3 is ".100-299"); a report that ends normally must hold neither.
 bool fits_field(std::string_view format, const OutItem& value);
 
 // One target of a read. A std::string is a fixed-length text: its current size is the item's

@@ -2,6 +2,7 @@
 // A, Aw, Iw, Fw.d, Ew.d and Gw.d.
 #include "library/text/text_io_fields.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -316,7 +317,14 @@ std::string value_text(std::string_view format, double value) {
 
 bool fits_field(std::string_view format, const OutItem& value) {
   const OutItem item[] = {value};
-  return textio::format_output(format, item, textio::kInternalUnit).find('*') == std::string::npos;
+  const std::string text = textio::format_output(format, item, textio::kInternalUnit);
+  if (text.find('*') != std::string::npos) return false;
+  // An exponent of three digits takes the place of its letter: 1e-300 in g8.3 is ".100-299".
+  for (std::size_t k = 1; k < text.size(); ++k) {
+    const bool sign = text[k] == '+' || text[k] == '-';
+    if (sign && (std::isdigit(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '.')) return false;
+  }
+  return true;
 }
 
 }  // namespace sgl

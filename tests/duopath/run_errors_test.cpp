@@ -274,6 +274,7 @@ TEST(RunErrors, HostileInputs) {
       "Ti\n229\n3.3065 3.3065 3.3065 90 90 90\n1\nTi a\n191\n4.625 4.625 2.813 90 90 120\n2\nTi a\nTi d\n";
   const std::string nacl_example = text_io_test::slurp(std::string(SGL_SOURCE_DIR) + "/examples/nacl_cscl.in");
   const std::string simple_cubic = "221\n3 3 3 90 90 90\n1\nX a\n";
+  const std::string ni3sn = "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\n";
   const std::vector<ErrorCase> cases = {
       // Sizes: the count of crystal 1's short vectors, the cube of the search side, overflowed
       // 64 bits at 2097152 and the search ran on without end.
@@ -409,13 +410,56 @@ TEST(RunErrors, HostileInputs) {
        "? READ(UNIT=5,...\n? Line 3 of standard input: 4 4 4 90 90 1/2\n",
        255, "  Space group: 221 Pm-3m     \n"},
       // Numbers in places that the position fixes: "O b 0.3819" put the oxygen onto the zinc.
+      // The refusal names the number, what the position gives in its place and the tolerance.
       {"parameter in a fixed place", wurtzite + "O  b 0.3819\n",
-       "Error: Wyckoff position b is (1/3,2/3,z): give z as the third number, in line: \nO  b 0.3819\n" + kBombed,
+       "Error: x = 0.3819 but Wyckoff position b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number, in "
+       "line: \nO  b 0.3819\n" + kBombed,
        kStop, 1, zinc_echo},
       {"two fixed places", "t\n47\n3 4 5 90 90 90\n1\nB u 0.1 0.2 0.3\n",
-       "Error: Wyckoff position u is (0,y,z): give y and z as the second and third numbers, in line: \n"
-       "B u 0.1 0.2 0.3\n" + kBombed,
+       "Error: x = 0.1000 but Wyckoff position u (0,y,z) gives 0 (within 1e-4): give y and z as the second and third "
+       "numbers, in line: \nB u 0.1 0.2 0.3\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   1\n"},
+      {"a position without parameters", "t\n221\n4 4 4 90 90 90\n1\nNa b 0.5 0.5 0.4\n",
+       "Error: z = 0.4000 but Wyckoff position b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
+       "in line: \nNa b 0.5 0.5 0.4\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   1\n"},
+      // A place that 2x derives carries the rounding of x twice (Ni3Sn's Ni on 6h, x = 5/6):
+      // within 3e-4 of twice the x given, the edge included; beyond it refused.
+      {"2x place to four decimals", ni3sn + "Ni h 0.2083 0.4165 0.25\nNi h 0.8333 0.6667 0.25\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Ni, Wyckoff position h,    0.20830   0.41660   0.25000 \n"
+       "  Ni, Wyckoff position h,    0.83330   1.66660   0.25000 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
+       "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
+       "  Number of Wyckoff positions:   1\n"},
+      {"2x place at 3e-4", ni3sn + "Ni h 0.2083 0.4163 0.25\nNi h 0.2083 0.4169 0.25\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Number of Wyckoff positions:   1\n"},
+      {"2x place beyond 3e-4", ni3sn + "Ni h 0.3333 0.6660 0.25\n",
+       "Error: y = 0.6660 but Wyckoff position h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
+       "number, in line: \nNi h 0.3333 0.6660 0.25\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   2\n"},
+      {"2x place just beyond 3e-4", ni3sn + "Ni h 0.2083 0.41629 0.25\n",
+       "Error: y = 0.41629 but Wyckoff position h (x,2x,1/4) gives 2x = 0.4166 (within 3e-4): give x as the first "
+       "number, in line: \nNi h 0.2083 0.41629 0.25\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   2\n"},
+      {"three-decimal constants", ni3sn + "Sn c 0.333 0.667 0.25\n",
+       "Error: x = 0.3330 but Wyckoff position c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
+       "in line: \nSn c 0.333 0.667 0.25\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   2\n"},
+      // Coordinates find their position with the same tolerance: magnesium's 2c to five decimals
+      // was taken for 6h at x = 1/3, whose six atoms lie 1e-4 apart (atoms too close together).
+      {"2c to five decimals in coordinates", "Mg\n194\n3.21 3.21 5.21 90 90 120\n1\nMg 0.33333 0.66667 0.25\n" +
+           crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Mg, Wyckoff position c,    0.33333   0.66667   0.25000 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
+       "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
+       "  Number of Wyckoff positions:   1\n"},
+      {"6h to four decimals in coordinates", ni3sn + "Sn 0.3333 0.6667 0.25\nNi 0.8333 0.6667 0.25\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Sn, Wyckoff position c,    0.33330   0.66670   0.25000 \n  Ni, Wyckoff position h,    0.83330   0.66670   0.25000 \n"
+       "Second crystal:\n  Space group: 221 Pm-3m     \n"
+       "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
+       "  Number of Wyckoff positions:   1\n"},
       {"the triple's coordinates, modulo 1, are taken", wurtzite + "O  b 1.33333 -0.33333 0.3819\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
@@ -453,6 +497,16 @@ TEST(RunErrors, HostileInputs) {
        kEndOfInput +
            "? Standard input ends after line 7; expected: the lattice parameters of crystal 2 (a b c alpha beta gamma)\n",
        255, "Second crystal:\n  Space group: 221 Pm-3m     \n"},
+      // A map of no atoms is refused at its own line, not at the map line after it; an atom
+      // mapped twice names both lines.
+      {"map of -1 atoms", kCrystals + "map -1 1\n1 1 1\n", " invalid value for map in line: map -1 1\n" + kBombed},
+      {"map of 0 atoms", kCrystals + "map 0 0\n", " invalid value for map in line: map 0 0\n" + kBombed},
+      {"an atom mapped twice", kCrystals + "map 4 3\n1 1 14\n2 2 14\n1 2 14\n",
+       " atom 1 is mapped twice, in line: 1 1 14\n and in line: 1 2 14\n" + kBombed, kStop, 1,
+       "Map atoms\n   1   1  14\n   2   2  14\n"},
+      {"an atom mapped twice alike", kCrystals + "map 4 2\n  3 1 0\n3 1 0\n",
+       " atom 3 is mapped twice, in line:   3 1 0\n and in line: 3 1 0\n" + kBombed, kStop, 1,
+       "Map atoms\n   3   1   0\n"},
       {"map for another atom count", "t\n" + simple_cubic + simple_cubic + "map 8 1\n1 1 14\n",
        " Number of atoms in common unit cell (1) does not equal\n"
        " number of atoms entered following the map keyword (8)\n" + kBombed,
@@ -468,6 +522,28 @@ TEST(RunErrors, HostileInputs) {
       {"neighbor 9999999%", kCrystals + "neighbor 9999999%\n", form_w(pad20("9999999%"), "neighbor 9999999%")},
       {"bonds 1e308", kCrystals + "bonds 1e308\n", form_w(pad20("1e308"), "bonds 1e308")},
       {"strain -0 1.25", kCrystals + "strain -0 1.25\n", form_w(pad20("-0"), "strain -0 1.25")},
+      // A negative zero echoes as -0.00, a negative value that the keyword refuses.
+      {"shuffle -0", kCrystals + "shuffle -0\n", form_w(pad20("-0"), "shuffle -0")},
+      {"shuffle -0.0 for a type", kCrystals + "shuffle -0.0 Na\n", form_w(pad20("-0.0"), "shuffle -0.0 Na")},
+      {"bonds -0", kCrystals + "bonds -0\n", form_w(pad20("-0"), "bonds -0")},
+      {"bonds2 change -0", kCrystals + "bonds2 * * 2 -0\n", form_w(pad20("-0"), "bonds2 * * 2 -0")},
+      {"neighbor -0", kCrystals + "neighbor -0\n", form_w(pad20("-0"), "neighbor -0")},
+      {"neighbor -0%", kCrystals + "neighbor -0% Na\n", form_w(pad20("-0%"), "neighbor -0% Na")},
+      // g8.3 writes an exponent of three digits without its letter (1e-300 as .100-299).
+      {"strain 1e-300 2", kCrystals + "strain 1e-300 2\n", form_w(pad20("1e-300"), "strain 1e-300 2")},
+      {"strain 0.5 1e99", kCrystals + "strain 0.5 1e99\n", form_w(pad20("1e99"), "strain 0.5 1e99")},
+      {"strain 1e-99 2 is taken", kCrystals + "strain 1e-99 2\nStrain\n", form_u("Strain"), kStop, 1,
+       "Minimum strain: .100E-98\nMaximum strain: 2.00    \n"},
+      // The edges of the echo fields, from both sides.
+      {"bonds 1e7", kCrystals + "bonds 1e7\n", form_w(pad20("1e7"), "bonds 1e7")},
+      {"bonds 9999999.99 is taken", kCrystals + "bonds 9999999.99\nStrain\n", form_u("Strain"), kStop, 1,
+       "Conserve bonds of length less than 9999999.99\n"},
+      {"shuffle 99.999", kCrystals + "shuffle 99.999\n", form_w(pad20("99.999"), "shuffle 99.999")},
+      {"shuffle 99.99 is taken", kCrystals + "shuffle 99.99\nStrain\n", form_u("Strain"), kStop, 1,
+       "Constrain shuffle to 99.99\n"},
+      {"neighbor 10000", kCrystals + "neighbor 10000\n", form_w(pad20("10000"), "neighbor 10000")},
+      {"neighbor 9999.999 is taken", kCrystals + "neighbor 9999.999\nStrain\n", form_u("Strain"), kStop, 1,
+       "Minimum distance between atoms: 9999.999\n"},
       {"a percentage beyond the report", kCrystals + "neighbor 999999% Cl\n",
        "Error: neighbor 999999.0% for Cl is a minimum distance of 31940.091, more than the report can show "
        "(9999.999): give a smaller percentage\n" + kBombed,

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -98,6 +100,58 @@ TEST(RunState, CrystalInputsAndTypeTable) {
   EXPECT_EQ(state,
             "A;B;C;|47 4: 1,1,0,0,0 2,21,0,0.2,0.3 1,8,0,0,0 3,27,0.1,0.2,0.3"
             "|221 2: 3,3,0,0,0 2,3,0,0,0");
+}
+
+// The 14 positions whose triple holds 2x in a place that they fix, their coordinates written to
+// four decimals (x = 1/12, 1/6, 5/24, 7/12: twice the four decimals of x is 1e-4 off those of
+// 2x): the letter form takes them with x as given, and the coordinate form finds the same
+// position, with x within the rounding of the coordinates (modulo 1).
+TEST(RunState, TwoXPlacesTakeFourDecimalsInBothForms) {
+  struct Position {
+    int group;
+    char letter;
+    double z;
+  };
+  const Position positions[] = {
+      {178, 'b', 0.25}, {179, 'b', 0.75}, {180, 'i', 0}, {180, 'j', 0.5},    {181, 'i', 0},
+      {181, 'j', 0.5},  {182, 'h', 0.25}, {191, 'l', 0}, {191, 'm', 0.5},    {191, 'o', 0.1234},
+      {192, 'k', 0.25}, {193, 'i', 0},    {194, 'h', 0.25}, {194, 'k', 0.1234},
+  };
+  const double xs[] = {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12};
+  for (std::size_t p = 0; p < std::size(positions); p += 2) {
+    std::string input = "t\n";
+    for (std::size_t c = p; c < p + 2; ++c) {
+      input += std::to_string(positions[c].group) + "\n5.29 5.29 4.24 90 90 120\n8\n";
+      for (const char* form : {"letter", "coordinates"}) {
+        for (const double x : xs) {
+          char line[80];
+          if (form[0] == 'l') {
+            std::snprintf(line, sizeof line, "Ni %c %.4f %.4f %.4f\n", positions[c].letter, x, std::fmod(2 * x, 1.0), positions[c].z);
+          } else {
+            std::snprintf(line, sizeof line, "Ni %.4f %.4f %.4f\n", x, std::fmod(2 * x, 1.0), positions[c].z);
+          }
+          input += line;
+        }
+      }
+    }
+    SCOPED_TRACE(input);
+    const std::string state = after_keywords(input, [&](const duopath::Run& r) {
+      std::ostringstream o;
+      for (std::size_t c = 0; c < 2; ++c) {
+        const auto& lines = r.crystals[c].lines;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+          const double x = std::round(xs[k % 4] * 1e4) / 1e4;
+          const double d = lines[k].params[0] - x;
+          o << r.wyckoff_letters[static_cast<std::size_t>(lines[k].wyckoff - 1)]
+            << (std::fabs(d - std::nearbyint(d)) <= 2e-4 ? "" : "?");
+        }
+        o << " ";
+      }
+      return o.str();
+    });
+    const std::string expected = std::string(8, positions[p].letter) + " " + std::string(8, positions[p + 1].letter) + " ";
+    EXPECT_EQ(state, expected);
+  }
 }
 
 TEST(RunState, OneLineKeywordsStoreWhatTheyEcho) {

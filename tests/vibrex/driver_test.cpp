@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         BadInput{"Wyckoff letter without multiplicity", structure_with("2", kCell, "1\nO i 0.1 0.2 0.3\n"),
                  pad78("O i 0.1 0.2 0.3") + "\n",
-                 stop("Error:  Wyckoff position not in data base: write i as 2i (multiplicity and letter)"), 1},
+                 stop("Error:  Wyckoff position not in data base: write i as 2i (multiplicity and letter), on line: O i "
+                      "0.1 0.2 0.3"),
+                 1},
         BadInput{"no cell", structure_with("2", "1 1 1 120 120 120", "0\n"),
                  "   1.00000   1.00000   1.00000 120.00000 120.00000 120.00000\n",
                  stop("Error: invalid lattice parameters"), 1},
@@ -235,20 +239,27 @@ INSTANTIATE_TEST_SUITE_P(
                  stop("Error:  insufficient input on line: a blank line (atom line 2 of 2 needs a name and a Wyckoff "
                       "label)"),
                  1},
+        // The stops of an atom line name the word and the line.
         BadInput{"label in the wrong case", structure_with("2", kCell, "1\nSi 1A\n"), pad78("Si 1A") + "\n",
-                 stop("Error:  Wyckoff position not in data base"), 1},
+                 stop("Error:  Wyckoff position not in data base: 1A, on line: Si 1A"), 1},
         BadInput{"label with a suffix", structure_with("2", kCell, "1\nSi 1a1\n"), pad78("Si 1a1") + "\n",
-                 stop("Error:  Wyckoff position not in data base"), 1},
+                 stop("Error:  Wyckoff position not in data base: 1a1, on line: Si 1a1"), 1},
+        BadInput{"label of another group", structure_with("136", "4.7 4.7 3.2 90 90 90", "1\nSn 2x\n"),
+                 pad78("Sn 2x") + "\n", stop("Error:  Wyckoff position not in data base: 2x, on line: Sn 2x"), 1},
         BadInput{"fraction as a Wyckoff parameter", structure_with("2", kCell, "1\nO 2i 1/2 0 0\n"),
-                 pad78("O 2i 1/2 0 0") + "\n", stop("Error:  invalid Wyckoff parameter"), 1},
+                 pad78("O 2i 1/2 0 0") + "\n", stop("Error:  invalid Wyckoff parameter 1/2, on line: O 2i 1/2 0 0"), 1},
+        BadInput{"fraction as the parameter of (x,x,0)",
+                 structure_with("136", "4.594 4.594 2.959 90 90 90", "1\nO 4f 1/2\n"), pad78("O 4f 1/2") + "\n",
+                 stop("Error:  invalid Wyckoff parameter 1/2, on line: O 4f 1/2"), 1},
         BadInput{"repeat count as a Wyckoff parameter", structure_with("2", kCell, "1\nO 2i 2*0.3\n"),
-                 pad78("O 2i 2*0.3") + "\n", stop("Error:  invalid Wyckoff parameter"), 1},
+                 pad78("O 2i 2*0.3") + "\n", stop("Error:  invalid Wyckoff parameter 2*0.3, on line: O 2i 2*0.3"), 1},
         BadInput{"two values in one word", structure_with("2", kCell, "1\nO 2i 0.1,0.2\n"),
-                 pad78("O 2i 0.1,0.2") + "\n", stop("Error:  invalid Wyckoff parameter"), 1},
+                 pad78("O 2i 0.1,0.2") + "\n", stop("Error:  invalid Wyckoff parameter 0.1,0.2, on line: O 2i 0.1,0.2"),
+                 1},
         BadInput{"not a number", structure_with("2", kCell, "1\nO 2i 0.1 nan\n"), pad78("O 2i 0.1 nan") + "\n",
-                 stop("Error:  invalid Wyckoff parameter"), 1},
+                 stop("Error:  invalid Wyckoff parameter nan, on line: O 2i 0.1 nan"), 1},
         BadInput{"infinite", structure_with("2", kCell, "1\nO 2i 0.1 0.2 -inf\n"), pad78("O 2i 0.1 0.2 -inf") + "\n",
-                 stop("Error:  invalid Wyckoff parameter"), 1},
+                 stop("Error:  invalid Wyckoff parameter -inf, on line: O 2i 0.1 0.2 -inf"), 1},
         // A word of an atom or k line that is no number names its line.
         BadInput{"unreadable Wyckoff parameter", structure_with("2", kCell, "1\nO 2i 0.1 abc\n"),
                  pad78("O 2i 0.1 abc") + "\n", word_unreadable("5", "O 2i 0.1 abc"), 255},
@@ -270,15 +281,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"parameter of a (0,1/4,z) position in the x place",
                  structure_with("141", "3.785 3.785 9.514 90 90 90", "2\nTi 4a\nO 8e 0.0831\n"),
                  pad78("O 8e 0.0831") + "\n",
-                 stop("Error:  8e is (0,1/4,z): give z as the third number, on line: O 8e 0.0831"), 1},
+                 stop("Error:  x = 0.0831 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number, on line: "
+                      "O 8e 0.0831"),
+                 1},
         BadInput{"two parameters for an (x,x,0) position",
                  structure_with("136", "4.594 4.594 2.959 90 90 90", "2\nTi 2a\nO 4f 0.3048 0.31\n"),
                  pad78("O 4f 0.3048 0.31") + "\n",
-                 stop("Error:  4f is (x,x,0): give x as the first number, on line: O 4f 0.3048 0.31"), 1},
+                 stop("Error:  y = 0.3100 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number, "
+                      "on line: O 4f 0.3048 0.31"),
+                 1},
         BadInput{"coordinate of a position without parameters mistyped",
                  structure_with("221", "3.905 3.905 3.905 90 90 90", "1\nSr 1b 0.5 0.5 0.4\n"),
                  pad78("Sr 1b 0.5 0.5 0.4") + "\n",
-                 stop("Error:  1b is (1/2,1/2,1/2): it has no free parameters, on line: Sr 1b 0.5 0.5 0.4"), 1},
+                 stop("Error:  z = 0.4000 but 1b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
+                      "on line: Sr 1b 0.5 0.5 0.4"),
+                 1},
+        // A place that 2x derives carries the rounding of x twice: 2 x 0.3333 is 0.6666, and a
+        // number beyond 3e-4 of it is refused, naming the number, 2x and the tolerance.
+        BadInput{"2x place beyond 3e-4", structure_with("194", "5.29 5.29 4.24 90 90 120", "2\nSn 2c\nNi 6h 0.3333 0.6660 0.25\n"),
+                 pad78("Ni 6h 0.3333 0.6660 0.25") + "\n",
+                 stop("Error:  y = 0.6660 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
+                      "number, on line: Ni 6h 0.3333 0.6660 0.25"),
+                 1},
+        BadInput{"three-decimal constants", structure_with("194", "5.29 5.29 4.24 90 90 120", "1\nSn 2c 0.333 0.667 0.25\n"),
+                 pad78("Sn 2c 0.333 0.667 0.25") + "\n",
+                 stop("Error:  x = 0.3330 but 2c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
+                      "on line: Sn 2c 0.333 0.667 0.25"),
+                 1},
         // The end of the input names what each read awaited.
         BadInput{"empty input", "", "Group-theory tables of images, irreps, little groups and isotropy subgroups\n",
                  input_ends("Standard input is empty; expected: the title"), 255},
@@ -487,7 +516,58 @@ TEST(Driver, NumbersInFixedPlacesAreZeroOrTheCoordinate) {
   // Just beyond the tolerance the number is taken for a misplaced parameter.
   const ChildResult r = run_vibrex(anatase + "O 8e 0 0.2502 0.2083\n0\n", data);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, stop("Error:  8e is (0,1/4,z): give z as the third number, on line: O 8e 0 0.2502 0.2083"));
+  EXPECT_EQ(r.err, stop("Error:  y = 0.2502 but 8e (0,1/4,z) gives 1/4 (within 1e-4): give z as the third number, on "
+                        "line: O 8e 0 0.2502 0.2083"));
+}
+
+// A place that the position derives as 2x carries the rounding of x twice. Ni3Sn (P6_3/mmc, Ni on
+// 6h (x,2x,1/4) with x = 5/6) as papers print it is the structure with the 2x place left 0; and
+// each of the 14 positions with a 2x place takes its coordinates written to four decimals.
+TEST(Driver, TwoXPlacesTakeFourDecimals) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const std::string data = SGL_DATA_DIR;
+  const std::string ni3sn = "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\nSn 2c\n";
+  const ChildResult plain = run_vibrex(ni3sn + "Ni 6h 0.8333 0 0.25\n1\nGM\n", data);
+  ASSERT_EQ(plain.status, 0);
+  // 1.6669 and -0.3331 lie 3e-4 from 2 x 0.8333 in decimals, the edge, which is taken; in single
+  // precision both lie beyond it.
+  for (const char* line : {"Ni 6h 0.8333 0.6667 0.25", "Ni 6h 0.8333 0.66689 0.25", "Ni 6h 0.8333 1.6669 0.25",
+                           "Ni 6h 0.8333 -0.3331 0.25"}) {
+    SCOPED_TRACE(line);
+    const ChildResult r = run_vibrex(ni3sn + line + "\n1\nGM\n", data);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string expected = plain.out;
+    const std::size_t at = expected.find(pad78("Ni 6h 0.8333 0 0.25"));
+    ASSERT_NE(at, std::string::npos);
+    expected.replace(at, 78, pad78(line));
+    EXPECT_EQ(r.out, expected);
+  }
+
+  struct Position {
+    const char* group;
+    const char* label;
+    const char* z;  // the third coordinate: the constant, or a value of z
+  };
+  const Position positions[] = {
+      {"178", "6b", "0.2500"}, {"179", "6b", "0.7500"}, {"180", "6i", "0"},      {"180", "6j", "0.5"},
+      {"181", "6i", "0"},      {"181", "6j", "0.5"},    {"182", "6h", "0.25"},   {"191", "6l", "0"},
+      {"191", "6m", "0.5000"}, {"191", "12o", "0.1234"}, {"192", "12k", "0.25"}, {"193", "12i", "0"},
+      {"194", "6h", "0.25"},   {"194", "12k", "0.1234"},
+  };
+  for (const Position& p : positions) {
+    SCOPED_TRACE(std::string(p.group) + " " + p.label);
+    // x = 1/12, 1/6, 5/24 and 7/12: twice the four decimals of x is 1e-4 off those of 2x.
+    std::string atoms;
+    for (const double x : {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12}) {
+      char line[80];
+      std::snprintf(line, sizeof line, "Ni %s %.4f %.4f %s\n", p.label, x, std::fmod(2 * x, 1.0), p.z);
+      atoms += line;
+    }
+    const ChildResult r = run_vibrex("Fixture\n" + std::string(p.group) + "\n5.29 5.29 4.24 90 90 120\n4\n" + atoms + "0\n", data);
+    EXPECT_EQ(r.status, 0) << atoms;
+    EXPECT_EQ(r.err, "") << atoms;
+  }
 }
 
 // Counts beyond the three columns of their field keep all their digits: garnet at V2 has a
