@@ -81,7 +81,8 @@ void Run::report_group() {
       while (n <= s.natoms && atoms.atom_orbit(n) != r) ++n;
       if (n > s.natoms) numbered_error(13);
       for (int unit : {6, kLogUnit})
-        sgl::write_line(unit, "(i4,3f10.5)", {n, atoms.atom_sym(1, r), atoms.atom_sym(2, r), atoms.atom_sym(3, r)});
+        sgl::write_line(unit, "(a,3f10.5)",
+                        {sgl::integer_field(n, 4), atoms.atom_sym(1, r), atoms.atom_sym(2, r), atoms.atom_sym(3, r)});
     }
   }
   enter_summary();
