@@ -5,8 +5,16 @@
 // searched to the summary. A number typed in a form the reads cannot take whole, and input that
 // ends early, stop with exit status 255 naming the line, or what the read still expected; the
 // memory of a run on short input follows the input, not the atom count it gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <functional>
@@ -377,6 +385,52 @@ TEST(HostileInput, NumbersLongerThanAWordAreReadWhole) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, expected.out);
   EXPECT_NE(r.out.find(kSummaryHead), std::string::npos) << r.out;
+}
+
+// A dialogue typed at a terminal ends with its last answer: the check for lines after the last
+// position reads standard input to its end only when it is no terminal, or the run would wait for
+// input that never comes. The terminal stays open here, as a user's does.
+TEST(HostileInput, ADialogueAtATerminalEndsWithItsLastAnswer) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminals";
+  const std::string slave = ::ptsname(master);
+  DataDir data;
+  sgl::testing::TempDir work;
+  const std::string out = (work.path() / "run.out").string();
+  const std::string exe = std::string(SGL_BIN_DIR) + "/cellsieve";
+  const std::string xtaldir = "XTALDIR=" + data.slash();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    const int in = ::open(slave.c_str(), O_RDWR);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(xtaldir.c_str()));
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string input = zno();
+  ASSERT_EQ(::write(master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  // The terminal echoes the input back to this side: drained so that it never fills.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  int status = 0;
+  pid_t done = 0;
+  char echo[4096];
+  for (int k = 0; k < 600 && done == 0; ++k) {
+    while (::read(master, echo, sizeof echo) > 0) {
+    }
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  ASSERT_NE(done, 0) << "cellsieve still waits for input after the last position";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(sgl::testing::slurp(out).find(kSummaryHead + "186  P63mc"), std::string::npos) << sgl::testing::slurp(out);
 }
 
 // Types and counts too wide for the columns of their echo are written whole after a blank, never as
