@@ -167,7 +167,9 @@ void write_types(const std::vector<int32_t>& types) {
   std::vector<std::string> lines;
   for (std::size_t first = 0; first < types.size(); first += 20) {
     std::string line;
-    for (std::size_t k = first; k < std::min(first + 20, types.size()); ++k) line += sgl::integer_field(types[k], 3);
+    for (std::size_t k = first; k < std::min(first + 20, types.size()); ++k) {
+      line += sgl::integer_field(types[k], 3);
+    }
     lines.push_back(std::move(line));
   }
   to_both([&](int u) {
@@ -185,15 +187,17 @@ bool begins_with_number(std::string_view line) {
 }
 
 // "1 atom", "2 atoms".
-std::string counted(int64_t n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+std::string counted(int64_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
 
 // The count of atoms must match the atoms given: with a count too small the reads take the first
 // types of the type line and the first positions and drop the rest without a word (ZnO with 2 for
 // 4 read types 1 1 and came out as hcp zinc). More types on the line that completes the type list
 // (a comment after "!" aside), an atom left without a type, or lines that begin with numbers after
 // the last position stop the run, naming the first such line with the counts of types and of
-// positions given (and the first atom without a type). Standard input on a terminal is a dialogue that ends with its last answer: it is
-// not read on to its end.
+// positions given (and the first atom without a type). Standard input on a terminal is a dialogue
+// that ends with its last answer: it is not read on to its end.
 void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t natoms) {
   int64_t further = 0;
   std::size_t first_number = 0;
@@ -210,9 +214,11 @@ void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t na
   if (!types.faulty && further == 0) return;
   const std::size_t number = types.faulty ? types.line_number : first_number;
   const std::string& text = types.faulty ? types.line : first_line;
-  const std::string untyped = types.untyped == 0 ? "" : ", atom " + std::to_string(types.untyped) + " without a type";
-  numbered_error(46, {"Invalid input:  " + counted(types.given, "type") + " and " + counted(positions + further, "position") +
-                          " given for " + counted(natoms, "atom") + untyped,
+  const std::string untyped =
+      types.untyped == 0 ? "" : ", atom " + std::to_string(types.untyped) + " without a type";
+  numbered_error(46, {"Invalid input:  " + counted(types.given, "type") + " and " +
+                          counted(positions + further, "position") + " given for " + counted(natoms, "atom") +
+                          untyped,
                       "Line " + std::to_string(number) + " of standard input: " + text});
 }
 
