@@ -1,11 +1,14 @@
 // The input dialogue of cellsieve: prompts, reads and echoes, the checks of the answers, and the
 // lattice, unit cell and atom arrays derived from them.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cellsieve/errors.hpp"
@@ -15,6 +18,7 @@
 #include "library/exact/checked_int.hpp"
 #include "library/geometry/lattice_metric.hpp"
 #include "library/geometry/real_vector.hpp"
+#include "library/text/characters.hpp"
 #include "library/text/text_io.hpp"
 
 namespace cellsieve {
@@ -120,6 +124,102 @@ Mat3 standard_orientation(const std::array<double, 6>& p, double deg_to_rad) {
 [[noreturn]] void lengths_out_of_range() {
   numbered_error(41, {"Invalid input:  lengths a,b,c must be at least 0.0001 and print in ten columns, "
                       "below 9999.999995"});
+}
+
+// The type list as its read left it: the types it gives (the values taken, and those on the rest of
+// its last line, which free-format input would drop) and that line, which a refusal names.
+struct TypeList {
+  int64_t given = 0;
+  std::size_t untyped = 0;  // (from 1) the first atom without a type (a null value, a slash), or 0
+  bool faulty = false;      // an atom without a type, or more types than atoms
+  std::size_t line_number = 0;
+  std::string line;
+};
+
+// The words of a text up to a comment ("!"), separated by blanks, tabs, commas and slashes.
+int64_t words_before_comment(std::string_view text) {
+  text = text.substr(0, text.find('!'));
+  int64_t words = 0;
+  bool in_word = false;
+  for (char c : text) {
+    const bool separator = c == ' ' || c == '\t' || c == ',' || c == '/';
+    if (!separator && !in_word) ++words;
+    in_word = !separator;
+  }
+  return words;
+}
+
+TypeList type_list_read(int64_t types_read, std::size_t first_untyped) {
+  const sgl::FreeReadRest rest = sgl::free_read_rest(kIn);
+  const int64_t beyond = rest.copies + words_before_comment(rest.text);
+  TypeList list;
+  list.given = types_read + beyond;
+  list.untyped = first_untyped;
+  list.faulty = first_untyped != 0 || beyond > 0;
+  list.line_number = sgl::last_line_number(kIn);
+  list.line = std::string(sgl::trim_trailing_blanks(sgl::last_line_read(kIn)));
+  return list;
+}
+
+// The echo of the types, 20 to a line in three columns each; a type that three columns cannot hold
+// is written whole after a blank, never as asterisks.
+void write_types(const std::vector<int32_t>& types) {
+  std::vector<std::string> lines;
+  for (std::size_t first = 0; first < types.size(); first += 20) {
+    std::string line;
+    for (std::size_t k = first; k < std::min(first + 20, types.size()); ++k) {
+      line += sgl::integer_field(types[k], 3);
+    }
+    lines.push_back(std::move(line));
+  }
+  to_both([&](int u) {
+    for (const std::string& line : lines) sgl::write_line(u, "(a)", {line});
+  });
+}
+
+// Whether a line begins (before a comment) with a number: a further position, or types.
+bool begins_with_number(std::string_view line) {
+  std::size_t k = line.find_first_not_of(" \t,");
+  if (k == std::string_view::npos) return false;
+  if (line[k] == '+' || line[k] == '-') ++k;
+  if (k < line.size() && line[k] == '.') ++k;
+  return k < line.size() && sgl::is_digit(line[k]);
+}
+
+// "1 atom", "2 atoms".
+std::string counted(int64_t n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// The count of atoms must match the atoms given: with a count too small the reads take the first
+// types of the type line and the first positions and drop the rest without a word (ZnO with 2 for
+// 4 read types 1 1 and came out as hcp zinc). More types on the line that completes the type list
+// (a comment after "!" aside), an atom left without a type, or lines that begin with numbers after
+// the last position stop the run, naming the first such line with the counts of types and of
+// positions given (and the first atom without a type). Standard input on a terminal is a dialogue
+// that ends with its last answer: it is not read on to its end.
+void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t natoms) {
+  int64_t further = 0;
+  std::size_t first_number = 0;
+  std::string first_line;
+  if (positions == natoms && ::isatty(0) != 1) {
+    std::string column(1, ' ');
+    while (sgl::read_line(kIn, "(a1)", {column}, {.end_branch = true}) == sgl::ReadOutcome::ok) {
+      const std::string_view line = sgl::last_line_read(kIn);
+      if (!begins_with_number(line) || further++ > 0) continue;
+      first_number = sgl::last_line_number(kIn);
+      first_line = std::string(sgl::trim_trailing_blanks(line));
+    }
+  }
+  if (!types.faulty && further == 0) return;
+  const std::size_t number = types.faulty ? types.line_number : first_number;
+  const std::string& text = types.faulty ? types.line : first_line;
+  const std::string untyped =
+      types.untyped == 0 ? "" : ", atom " + std::to_string(types.untyped) + " without a type";
+  numbered_error(46, {"Invalid input:  " + counted(types.given, "type") + " and " +
+                          counted(positions + further, "position") + " given for " + counted(natoms, "atom") +
+                          untyped,
+                      "Line " + std::to_string(number) + " of standard input: " + text});
 }
 
 }  // namespace
@@ -282,7 +382,8 @@ void Run::input_dialogue() {
   // memory of the count first.
   write_both("(a29)", {"Number of atoms in unit cell:"});
   read_answer({s.natoms}, "the number of atoms");
-  write_both("(i4)", {s.natoms});
+  // A count too wide for its four columns is written whole, after a blank.
+  write_both("(a)", {sgl::integer_field(s.natoms, 4)});
   if (s.natoms <= 0) numbered_error(36, {"Invalid input:  number of atoms must be positive"});
   if (atom_array_bytes(s.natoms, tables.max_fract) > memory_available())
     numbered_error(43, {"Invalid input:  " + std::to_string(s.natoms) +
@@ -291,31 +392,44 @@ void Run::input_dialogue() {
 
   write_both("(a18)", {"Type of each atom:"});
   // One read for all types, over as many lines as they take; a type passed over (a null value, a
-  // slash) stays 0.
+  // slash) stays 0 in the echo, and the list is refused below.
   std::vector<int32_t> types;
+  int64_t types_read = 0;
+  std::size_t first_untyped = 0;  // (from 1) the first atom that a null value or the slash passed over
   sgl::read_free_each(
       kIn, static_cast<std::size_t>(s.natoms),
       [&](std::size_t k) -> sgl::InItem {
+        if (first_untyped == 0 && k > types.size()) first_untyped = types.size() + 1;
         while (types.size() <= k) types.push_back(0);
+        ++types_read;
         return types[k];
       },
       {.awaited = "the types of the " + std::to_string(s.natoms) + " atoms"});
+  if (first_untyped == 0 && types.size() < static_cast<std::size_t>(s.natoms)) first_untyped = types.size() + 1;
   types.resize(static_cast<std::size_t>(s.natoms), 0);
-  {
-    std::vector<sgl::OutItem> out(types.begin(), types.end());
-    to_both([&](int u) { sgl::write_line(u, "(20i3)", out); });
-  }
+  const TypeList type_list = type_list_read(types_read, first_untyped);
+  write_types(types);
 
   write_both("(a49)", {"Position of each atom (dimensionless coordinates)"});
+  // With a faulty type list the positions are counted for its message: an input that ends among
+  // them ends the count.
   std::vector<Vec3> positions;
   for (int32_t n = 1; n <= s.natoms; ++n) {
     Vec3& x = positions.emplace_back(Vec3{0.0, 0.0, 0.0});
-    read_answer({x[0], x[1], x[2]}, "the position of atom " + std::to_string(n) + of_all);
+    const std::string awaited = "the position of atom " + std::to_string(n) + of_all;
+    if (!type_list.faulty) {
+      read_answer({x[0], x[1], x[2]}, awaited);
+    } else if (sgl::read_free(kIn, {x[0], x[1], x[2]}, {.end_branch = true, .awaited = awaited}) ==
+               sgl::ReadOutcome::end) {
+      positions.pop_back();
+      break;
+    }
   }
-  for (int32_t n = 1; n <= s.natoms; ++n) {
-    const Vec3& x = positions[static_cast<std::size_t>(n - 1)];
-    write_both("(i4,3f10.5)", {n, x[0], x[1], x[2]});
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const Vec3& x = positions[k];
+    write_both("(a,3f10.5)", {sgl::integer_field(static_cast<int64_t>(k) + 1, 4), x[0], x[1], x[2]});
   }
+  refuse_unmatched_count(type_list, static_cast<int64_t>(positions.size()), s.natoms);
 
   create_atom_arrays();
   for (int32_t n = 1; n <= s.natoms; ++n) {

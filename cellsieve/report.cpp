@@ -81,7 +81,8 @@ void Run::report_group() {
       while (n <= s.natoms && atoms.atom_orbit(n) != r) ++n;
       if (n > s.natoms) numbered_error(13);
       for (int unit : {6, kLogUnit})
-        sgl::write_line(unit, "(i4,3f10.5)", {n, atoms.atom_sym(1, r), atoms.atom_sym(2, r), atoms.atom_sym(3, r)});
+        sgl::write_line(unit, "(a,3f10.5)",
+                        {sgl::integer_field(n, 4), atoms.atom_sym(1, r), atoms.atom_sym(2, r), atoms.atom_sym(3, r)});
     }
   }
   enter_summary();
@@ -99,7 +100,7 @@ void Run::enter_summary() {
 void Run::write_summary() {
   // Every structure fits P1 with its identity, so a search that ends without a group has failed
   // within itself: it stops instead of ending normally with an empty table.
-  if (groups_found == 0) numbered_error(46, {"Internal fault:  no space group fits, not even P1"});
+  if (groups_found == 0) numbered_error(47, {"Internal fault:  no space group fits, not even P1"});
   const sgl::CommonSpace& space = sgl::common_space();
   sgl::write_free(6);
   for (int unit : {6, kLogUnit}) {

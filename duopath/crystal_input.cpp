@@ -151,11 +151,14 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
   }
   if (nw == 1) fail_line("Error: insufficient input on line:", line);
 
+  // A number is read from its whole word, which may be longer than the 20 characters of word(k):
+  // 3.819000000000000172e-01 (numpy's 0.3819) cut to 20 would read as 3.819.
   const auto number = [&](int k) {
     double value = 0.0;
-    if (!read_real_word(word(k), value)) fail_line("Error: invalid number in line: ", line);
+    const std::string_view whole = sgl::whole_word(line, k);
+    if (!read_real_word(whole, value)) fail_line("Error: invalid number in line: ", line);
     if (std::fabs(value) > kMaxCoordinate) {
-      fail_line("Error: coordinate " + std::string(trim_right(word(k))) +
+      fail_line("Error: coordinate " + std::string(whole) +
                     " too large (more than 10 in magnitude) in line: ",
                 line);
     }

@@ -20,17 +20,18 @@ KeywordLine::KeywordLine(std::string line) : text_(std::move(line)) {
   if (bang != std::string::npos) text_.replace(bang, std::string::npos, kLineLength - bang, ' ');
   words_.fill(std::string(sgl::kWordLength, ' '));
   sgl::separate_words(text_, count_, lens_, words_);
+  for (int k = 1; k <= count_; ++k) whole_[static_cast<std::size_t>(k - 1)] = sgl::whole_word(text_, k);
 }
 
 int32_t KeywordLine::integer(int k) const {
   int32_t value = 0;
-  if (!read_integer_word(word(k), value)) fail_word(word(k));
+  if (!read_integer_word(whole_word(k), value)) fail_word(word(k));
   return value;
 }
 
 double KeywordLine::real(int k) const {
   double value = 0.0;
-  if (!read_real_word(word(k), value)) fail_word(word(k));
+  if (!read_real_word(whole_word(k), value)) fail_word(word(k));
   return value;
 }
 
@@ -42,7 +43,8 @@ int32_t KeywordLine::type(int k, const AtomTypes& types) const {
 
 void KeywordLine::fail_word(std::string_view word20) const {
   std::string word(word20);
-  word.resize(sgl::kWordLength, ' ');
+  // Padded to the 20 characters of a word; a longer word (a number read whole) is written whole.
+  if (word.size() < sgl::kWordLength) word.resize(sgl::kWordLength, ' ');
   sgl::write_free(6, {"syntax error: ", word});
   sgl::write_free(6, {"in line: ", trimmed_line()});
   sgl::bomb();

@@ -29,9 +29,12 @@ class KeywordLine {
   // Word k (1-based) as 20 characters; blank when the line lacks it.
   const std::string& word(int k) const { return words_.at(static_cast<std::size_t>(k - 1)); }
   std::string_view trimmed_word(int k) const { return trim_right(word(k)); }
+  // Word k whole, however long (a number is read from it); empty when the line lacks it.
+  std::string_view whole_word(int k) const { return whole_.at(static_cast<std::size_t>(k - 1)); }
   std::string_view trimmed_line() const { return trim_right(text_); }
 
-  // Word k as one integer or one finite real; otherwise the syntax error naming the word.
+  // Word k, read whole, as one integer or one finite real; otherwise the syntax error naming the
+  // word.
   int32_t integer(int k) const;
   double real(int k) const;
 
@@ -40,7 +43,7 @@ class KeywordLine {
 
   // The syntax errors: naming a value word (form W), a wrong word count (form L) and an
   // unrecognised keyword or sub-word (form U); a word naming no atom type (form T).
-  [[noreturn]] void fail_word(std::string_view word20) const;
+  [[noreturn]] void fail_word(std::string_view word) const;
   [[noreturn]] void fail_count() const;
   [[noreturn]] void fail_unknown() const;
   [[noreturn]] static void fail_type(std::string_view word);
@@ -50,6 +53,7 @@ class KeywordLine {
   int32_t count_ = 0;
   std::array<int32_t, sgl::kMaxWords> lens_{};
   std::array<std::string, sgl::kMaxWords> words_;
+  std::array<std::string, sgl::kMaxWords> whole_;
 };
 
 }  // namespace duopath

@@ -185,7 +185,7 @@ void Run::keyword_shuffle(const KeywordLine& line) {
 void Run::keyword_neighbor(const KeywordLine& line) {
   const bool per_type = line.word_count() > 2;
   const int32_t t = per_type ? line.type(3, types) : 0;
-  const std::string_view written = line.trimmed_word(2);
+  const std::string_view written = line.whole_word(2);
   const bool percent = !written.empty() && written.back() == '%';
   double value = 0.0;
   if (!read_real_word(percent ? written.substr(0, written.size() - 1) : written, value)) {

@@ -1,5 +1,6 @@
 // The keyword "lattice": the one lattice pair of a run, given as the common subgroup and three
 // lattice vectors of it per crystal, each vector a word of three comma-separated fractions.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,17 +41,20 @@ void Run::keyword_lattice(const KeywordLine& line) {
   for (int crystal = 0; crystal < 2; ++crystal) {
     std::string word;
     for (int j = 0; j < 3; ++j) {
-      word = line.word(3 + 3 * crystal + j);
-      const std::string written(trim_right(word));
+      // The vector is read from its whole word: cut to 20 characters, 1/2,1/2,1/222222222222 would
+      // be another vector.
+      const std::string written(line.whole_word(3 + 3 * crystal + j));
+      word = written;
+      word.resize(std::max(word.size(), std::size_t{sgl::kWordLength}), ' ');
       int32_t n = 0;
       std::array<std::string, sgl::kMaxWords> fields;
-      fields.fill(std::string(sgl::kWordLength, ' '));
+      fields.fill(std::string(word.size(), ' '));
       sgl::separate_words_comma(word, n, fields);
       if (n != 3) line.fail_word(word);
       std::array<int32_t, 3> num{}, den{};
       for (std::size_t i = 0; i < 3; ++i) {
         sgl::read_fraction(fields[i], num[i], den[i]);
-        if (den[i] == 0) line.fail_word(fields[i]);
+        if (den[i] == 0) line.fail_word(trim_right(fields[i]));
       }
       // A cell edge more than kMaxLatticeComponent conventional cells long in any direction is
       // no cell the search could take (its sizes are small), and its products with the crystal's
@@ -100,7 +104,7 @@ void Run::keyword_lattice(const KeywordLine& line) {
     if (det <= 0) {
       std::string written;
       for (int j = 0; j < 3; ++j) {
-        written += (j > 0 ? " " : "") + std::string(line.trimmed_word(3 + 3 * crystal + j));
+        written += (j > 0 ? " " : "") + std::string(line.whole_word(3 + 3 * crystal + j));
       }
       const std::string which = "Lattice vectors of crystal " + std::to_string(crystal + 1) + " (" + written + ")";
       sgl::write_line(6, "(a)", {which + (det == 0 ? " are not linearly independent: they span no cell"

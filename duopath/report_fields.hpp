@@ -4,13 +4,12 @@
 // fits the field of its echo: sgl::fits_field.)
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "library/text/text_io.hpp"
 
 namespace duopath {
 
 // The value as Iw writes it (right-aligned in width columns) when it fits; else one blank and its
 // digits, so that it never runs into the text or the number before it.
-std::string integer_field(int64_t value, int width);
+using sgl::integer_field;
 
 }  // namespace duopath

@@ -323,7 +323,9 @@ TEST(DSolveEqsModInt, UncheckedSolvesTheRowsWithUnknowns) {
     std::vector<double> checked(3, 9);
     int32_t flag = -1;
     sgl::dsolve_eqs_mod_int(3, 3, *c.a, 3, c.b, checked, flag);
-    if (flag == 0) EXPECT_EQ(checked, y);
+    if (flag == 0) {
+      EXPECT_EQ(checked, y);
+    }
   }
 }
 

@@ -56,6 +56,8 @@ TEST_F(TextInput, FreeFormatReals) {
       {"1 2 /\n5\n", {1, 2, kUnset, kUnset}, 0},    // slash ends the read
       {"1 2/ 5\n", {1, 2, kUnset, kUnset}, 0},     // ... also directly after a value
       {"1 2/\n5\n", {1, 2, kUnset, kUnset}, 0},
+      {"1/,2 3 4\n", {1, kUnset, kUnset, kUnset}, 0},  // 1 ending the read: no fraction before a comma
+      {"1 2/,\n5\n", {1, 2, kUnset, kUnset}, 0},
       {"1 2/3 4\n", {1, kUnset, kUnset, kUnset}, sgl::kStatusFraction},  // not 2, then the end
       {"1 0 1/4 4\n", {1, 0, kUnset, kUnset}, sgl::kStatusFraction},
       {"2*1/4\n", {kUnset, kUnset, kUnset, kUnset}, sgl::kStatusFraction},
@@ -187,6 +189,53 @@ TEST_F(TextInput, FreeFormatIntegersAndSinglePrecision) {
     EXPECT_EQ(status, c.status) << "fixed " << c.text;
     EXPECT_EQ(f, c.value) << "fixed " << c.text;
   }
+}
+
+// What a free-format read leaves of its last line, which it ignores: the text after its last value
+// (from the slash that ended it) and the copies of a repeated value that no item took. A caller
+// that holds a count from the input finds there the values given beyond it.
+TEST_F(TextInput, WhatAFreeFormatReadLeavesOfItsLastLine) {
+  struct Case {
+    const char* input;
+    std::size_t count;  // integer items read
+    int32_t copies;
+    const char* rest;
+    std::size_t line;   // the number of the line the read ended on
+  };
+  const Case cases[] = {
+      {"1 1 2 2\n", 2, 0, " 2 2", 1},
+      {"1 1 2 2\n", 4, 0, "", 1},
+      {"1 1 2 2 ! Zn Zn O O\n", 4, 0, " ! Zn Zn O O", 1},
+      {"1 1 2 2,\n", 4, 0, ",", 1},
+      {"4*1\n", 2, 2, "", 1},
+      {"4*1 2\n", 4, 0, " 2", 1},
+      {"1 1 2 2 /\n", 4, 0, " /", 1},
+      {"1 1 2 2 /\n", 5, 0, "/", 1},          // the slash ended the read
+      {"1 1/ 2\n", 3, 0, "/ 2", 1},
+      {"1,,2 2 2 2\n", 4, 0, " 2 2", 1},      // a null value takes an item
+      {"\n1 1\n\n2 2 3\n", 4, 0, " 3", 4},  // over several lines: the rest of the last
+      {"2*,3\n", 1, 0, ",3", 1},              // null copies are no values
+  };
+  for (const Case& c : cases) {
+    input(c.input);
+    std::vector<int32_t> v(c.count, -9);
+    int status = -99;
+    sgl::read_free_each(31, c.count, [&](std::size_t k) -> sgl::InItem { return v[k]; }, {.status = &status});
+    ASSERT_EQ(status, 0) << c.input;
+    const sgl::FreeReadRest rest = sgl::free_read_rest(31);
+    EXPECT_EQ(rest.copies, c.copies) << c.input;
+    EXPECT_EQ(rest.text, c.rest) << c.input;
+    EXPECT_EQ(sgl::last_line_number(31), c.line) << c.input;
+  }
+  // A new line starts with nothing of it read.
+  input("1 2 3\nabc\n");
+  int32_t n = 0;
+  sgl::read_free(31, {n});
+  std::string text(3, ' ');
+  sgl::read_line(31, "(a3)", {text});
+  EXPECT_EQ(sgl::free_read_rest(31).text, "abc");
+  EXPECT_EQ(sgl::free_read_rest(31).copies, 0);
+  EXPECT_EQ(sgl::last_line_number(31), 2u);
 }
 
 TEST_F(TextInput, FreeFormatTextsAndLogicals) {

@@ -251,6 +251,30 @@ TEST(TextOutput, FitsFieldOnBothSidesOfTheWidth) {
   }
 }
 
+// A count or a typed integer too wide for its Iw field is written whole after one blank, never as
+// asterisks; one that fits is exactly what Iw writes.
+TEST(TextOutput, IntegerFieldWritesWideValuesWhole) {
+  struct Case {
+    int64_t value;
+    int width;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {5, 3, "  5"},   {999, 3, "999"},     {-99, 3, "-99"},         {1000, 3, " 1000"},
+      {-100, 3, " -100"}, {9999, 4, "9999"}, {10000, 4, " 10000"},  {0, 1, "0"},
+      {-2147483648LL, 4, " -2147483648"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sgl::integer_field(c.value, c.width), c.expected) << c.value << " in " << c.width;
+    const std::string format = "(i" + std::to_string(c.width) + ")";
+    if (sgl::fits_field(format, static_cast<int32_t>(c.value))) {
+      std::string iw(static_cast<std::size_t>(c.width), ' ');
+      sgl::write_text(iw, format, {static_cast<int32_t>(c.value)});
+      EXPECT_EQ(sgl::integer_field(c.value, c.width), iw) << c.value;
+    }
+  }
+}
+
 TEST(TextOutput, DigitsAreTheExactExpansionCutNotRounded) {
   // 0.3 is 0.29999999999999998889776975... in binary: 17 digits cut, not rounded.
   const sgl::textio::Decimal d = sgl::textio::decompose(0.3, false);

@@ -80,6 +80,42 @@ TEST(SeparateWords, Cases) {
   }
 }
 
+// The words of separate_words uncut: a number is read from its whole word, so a word of 24
+// characters (numpy's 0.3819) must not come back as its first 20 (another number).
+TEST(WholeWord, SeparateWordsUncut) {
+  const std::string w25 = "abcdefghijklmnopqrstuvwxy";
+  struct Case {
+    std::string line;
+    int k;
+    std::string whole;
+  };
+  const std::vector<Case> cases = {
+      {padded("O  b 0 0 3.819000000000000172e-01"), 5, "3.819000000000000172e-01"},
+      {padded("O  b 0 0 3.819000000000000172e-01"), 4, "0"},
+      {padded("O  b 0 0 3.819000000000000172e-01"), 6, ""},
+      {padded(w25 + " x"), 1, w25},
+      {padded(w25 + " x"), 2, "x"},
+      {padded(std::string(74, ' ') + "abcd x"), 1, "abcd x"},  // runs on to column 80
+      {padded(std::string(75, ' ') + "abc"), 1, "abc  "},      // blanks to column 80 included
+      {padded(std::string(78, ' ') + "zz"), 1, ""},            // starts in column 79: unseen
+      {padded("a b c d e f g h i j k l"), 10, "j"},
+      {padded("a b c d e f g h i j k l"), 11, ""},              // beyond the ten words taken
+      {"ab cd", 2, "cd"},
+      {"", 1, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(whole_word(c.line, c.k), c.whole) << "'" << c.line << "' word " << c.k;
+  // Cut to 20 characters, each whole word is the word separate_words gives.
+  for (const std::string& line : {padded(w25 + "  " + w25 + " 1.000000000000000000e-01 5"),
+                                  padded(std::string(60, ' ') + w25), padded("1 2 3 4 5 6 7 8 9 10")}) {
+    const Split s(line);
+    for (int k = 1; k <= s.nw; ++k) {
+      const std::string_view whole = whole_word(line, k);
+      EXPECT_EQ(word(std::string(whole.substr(0, kWordLength))), s.words[static_cast<std::size_t>(k - 1)]) << line;
+      EXPECT_EQ(std::min<std::size_t>(whole.size(), kWordLength), static_cast<std::size_t>(s.lens[static_cast<std::size_t>(k - 1)]));
+    }
+  }
+}
+
 TEST(SeparateWords, ElevenWordsKeepTen) {
   // The warning's copy goes to unit 20, FOR020.DAT in the working directory: the test's own.
   testing::TempDir dir;

@@ -1,8 +1,6 @@
 // The lines of vibrex's input that are read whole.
 #include "vibrex/input_lines.hpp"
 
-#include <algorithm>
-
 #include "library/text/characters.hpp"
 #include "library/text/text_io.hpp"
 #include "library/text/words.hpp"
@@ -25,17 +23,6 @@ std::string named_line(std::string_view line) {
 }
 
 std::string on_line(std::string_view line) { return ", on line: " + std::string(sgl::trim_trailing_blanks(line)); }
-
-bool word_cut_short(std::string_view line, int32_t index) {
-  std::size_t at = 0;
-  for (int32_t w = 0;; ++w) {
-    at = line.find_first_not_of(' ', at);
-    if (at == std::string_view::npos) return false;
-    const std::size_t end = std::min(line.find(' ', at), line.size());
-    if (w == index) return end - at > sgl::kWordLength;
-    at = end;
-  }
-}
 
 void refuse_text_beyond_column_78() {
   const std::string_view line = sgl::last_line_read(5);

@@ -25,10 +25,6 @@ std::string named_line(std::string_view line);
 // ", on line: " and the line without trailing blanks: the end of a stop that names its line.
 std::string on_line(std::string_view line);
 
-// Whether word `index` (0-based) of an input line is longer than the 20 characters that the
-// split into words keeps of it: such a word would be read cut short.
-bool word_cut_short(std::string_view line, int32_t index);
-
 // Stops the run when the line last read from standard input holds text beyond column 78, where
 // the atom and k lines are no longer read (a value pushed there by tabs would be lost).
 void refuse_text_beyond_column_78();

@@ -136,13 +136,9 @@ void read_k_vector(VibrexRun& run, int32_t index, int32_t count) {
   }
 
   std::vector<sgl::RationalVector> values;
-  for (int32_t p = 1; p <= kv.npar; ++p) {
-    // A word cut to 20 characters would be read as another number.
-    if (word_cut_short(line, p)) {
-      sgl::stop_run("Error:  invalid k-vector parameter " + std::string(trim_trailing_blanks(kv.words[p])) + "...");
-    }
-    values.push_back(parameter_value(kv.words[p], p));
-  }
+  // Each parameter is read from its whole word, however long: cut to the 20 characters of a word
+  // it would be another number.
+  for (int32_t p = 1; p <= kv.npar; ++p) values.push_back(parameter_value(std::string(sgl::whole_word(line, p + 1)), p));
   const KMatrix m = table_kmatrix(t.little, kv.j, run.lattice);
   // The superlattice on which k is periodic has as many cells as k's reduced denominator; the
   // isotropy search goes no further than 64 cells and its cost grows as the cube of that number,

@@ -253,11 +253,9 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
 
   atom.par = {0.0f, 0.0f, 0.0f};
   std::array<double, 3> typed{};
-  for (int32_t i = 3; i <= nw && i <= 5; ++i) {
-    if (word_cut_short(line, i - 1)) sgl::stop_run("Error:  invalid Wyckoff parameter");
-    atom.par[i - 3] = wyckoff_parameter(trim_trailing_blanks(words[i - 1]), i - 2, line,
-                                        typed[static_cast<std::size_t>(i - 3)]);
-  }
+  // Each parameter is read from its whole word, however long (numpy writes 24 characters).
+  for (int32_t i = 3; i <= nw && i <= 5; ++i)
+    atom.par[i - 3] = wyckoff_parameter(sgl::whole_word(line, i), i - 2, line, typed[static_cast<std::size_t>(i - 3)]);
   refuse_misplaced_parameters(run, atom, table, typed, line);
 
   atom.matrix = table;

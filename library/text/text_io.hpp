@@ -98,6 +98,11 @@ std::string value_text(std::string_view format, double value);
 // letter (1e-300 in g8.3 is ".100-299"); a report that ends normally must hold neither.
 bool fits_field(std::string_view format, const OutItem& value);
 
+// An integer as Iw writes it (right-aligned in width columns) when its digits fit; else one blank
+// and all its digits, in place of the asterisks of Iw: a report line never shows asterisks for a
+// count or a number typed in the input, and the number never runs into what stands before it.
+std::string integer_field(int64_t value, int width);
+
 // One target of a read. A std::string is a fixed-length text: its current size is the item's
 // length, and a read keeps that size (padding with blanks or cutting).
 class InItem {
@@ -233,6 +238,20 @@ void flush(int unit);
 // however much of it the read's fields covered; empty before the first line. Lets a caller that
 // reads fixed columns tell whether text lies beyond them. Valid until the next read of the unit.
 std::string_view last_line_read(int unit);
+
+// The number (from 1) of the line that the last read of a unit took; 0 before the first.
+std::size_t last_line_number(int unit);
+
+// What the last free-format read of a unit left unread of the line it ended on, which the read
+// itself ignores: `copies`, the copies of a repeated value ("4*1") that no item took, and `text`,
+// the line from just after the last value taken (from the ending slash, when a slash ended the
+// read). A caller that must not ignore them (more values than a count from the input takes)
+// checks them here. Valid until the next read of the unit.
+struct FreeReadRest {
+  int32_t copies = 0;
+  std::string_view text;
+};
+FreeReadRest free_read_rest(int unit);
 
 // True when the unit is connected (0, 5 and 6 always are).
 bool unit_is_open(int unit);

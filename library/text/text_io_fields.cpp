@@ -2,6 +2,7 @@
 // A, Aw, Iw, Fw.d, Ew.d and Gw.d.
 #include "library/text/text_io_fields.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -313,6 +314,12 @@ std::string value_text(std::string_view format, double value) {
   const std::size_t first = std::min(line.find_first_not_of(' '), line.size());
   const std::size_t last = line.find_last_not_of(' ');
   return std::string(last == std::string_view::npos ? std::string_view() : line.substr(first, last + 1 - first));
+}
+
+std::string integer_field(int64_t value, int width) {
+  const std::string digits = std::to_string(value);
+  const auto w = static_cast<std::size_t>(std::max(width, 0));
+  return std::string(digits.size() <= w ? w - digits.size() : 1, ' ') + digits;
 }
 
 bool fits_field(std::string_view format, const OutItem& value) {

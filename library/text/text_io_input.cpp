@@ -264,6 +264,10 @@ class LineSource {
     }
     return next_line(unit_, line);
   }
+  // Records, for a unit, where the read stopped in its last line and the repeated copies left.
+  void record_end(std::size_t column, int32_t copies) const {
+    if (!text_) set_free_read_end(unit_, column, copies);
+  }
 
  private:
   int unit_ = kInternalUnit;
@@ -287,6 +291,13 @@ class FreeReader {
 
   // Starts the read on a new line. Returns 0 or the status of the line read.
   int start() { return source_.next(line_); }
+
+  // Tells the source where the read ended: the column after the last value taken (or of the
+  // ending slash) and the copies of a repeated value that no item took (null copies are no
+  // values).
+  void record_end() const {
+    source_.record_end(pos_, repeated_.kind == FreeToken::Kind::value ? repeat_left_ : 0);
+  }
 
   // The next value or null for one item, with repeat counts expanded.
   FreeToken next_for_item() {
@@ -471,11 +482,14 @@ int read_values(LineSource& source, std::size_t count, ItemAt&& item_at) {
         break;
       }
       case FreeToken::Kind::null: break;
-      case FreeToken::Kind::slash: return 0;
+      case FreeToken::Kind::slash:
+        reader.record_end();
+        return 0;
       case FreeToken::Kind::end: return kStatusEnd;
       case FreeToken::Kind::failure: return token.status;
     }
   }
+  reader.record_end();
   return 0;
 }
 

@@ -44,6 +44,8 @@ struct Connection {
   std::size_t in_pos = 0;    // next unread byte of `in`
   std::string line;          // the line last delivered by next_line, for diagnostics
   std::size_t line_number = 0;  // lines delivered so far
+  std::size_t free_end = 0;     // where the last free-format read stopped in `line`
+  int32_t free_copies = 0;      // copies of its repeated value that no item took
 };
 
 struct UnitTable {
@@ -365,6 +367,14 @@ const char* unit_last_line(int unit, std::size_t& number) {
   return number == 0 ? nullptr : found->second.line.c_str();
 }
 
+void set_free_read_end(int unit, std::size_t column, int32_t copies) {
+  auto& units = table().units;
+  const auto found = units.find(resolve(unit, Operation::read));
+  if (found == units.end()) return;
+  found->second.free_end = std::min(column, found->second.line.size());
+  found->second.free_copies = copies;
+}
+
 bool append_line_text(std::string& line, std::string_view raw, int width, std::size_t limit) {
   if (raw.find_first_of("\r\t") == std::string_view::npos) {
     if (raw.size() > limit - std::min(limit, line.size())) return false;
@@ -417,6 +427,8 @@ int next_line(int unit, std::string& line) {
     line = std::move(kept);
     c.line = line;
     ++c.line_number;
+    c.free_end = 0;
+    c.free_copies = 0;
   };
   for (;;) {
     const std::size_t lf = c.in.find('\n', c.in_pos);
@@ -574,6 +586,20 @@ std::string_view last_line_read(int unit) {
   std::size_t number = 0;
   const char* line = textio::unit_last_line(unit, number);
   return line == nullptr ? std::string_view() : std::string_view(line);
+}
+
+std::size_t last_line_number(int unit) {
+  std::size_t number = 0;
+  textio::unit_last_line(unit, number);
+  return number;
+}
+
+FreeReadRest free_read_rest(int unit) {
+  auto& units = textio::table().units;
+  const auto found = units.find(textio::resolve(unit, textio::Operation::read));
+  if (found == units.end()) return {};
+  const textio::Connection& c = found->second;
+  return {c.free_copies, std::string_view(c.line).substr(c.free_end)};
 }
 
 bool unit_is_open(int unit) {

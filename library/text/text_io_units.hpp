@@ -57,6 +57,11 @@ const char* unit_file_path(int unit);
 // its number counted from 1 in number; null (number 0) before the first line. Needs no memory.
 const char* unit_last_line(int unit, std::size_t& number);
 
+// Records where the last free-format read of a unit stopped in the line last delivered: the column
+// (from 0) just after its last value, or of the slash that ended it, and the copies of a repeated
+// value that no item took. A new line starts with nothing read from it.
+void set_free_read_end(int unit, std::size_t column, int32_t copies);
+
 // The longest line next_line delivers, counted without carriage returns and with its tabs
 // expanded; a longer one is failure kStatusLineTooLong.
 constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;

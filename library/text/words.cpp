@@ -104,6 +104,18 @@ void separate_words(std::string_view line, int32_t& nw, std::array<int32_t, kMax
   nw = k - 1;
 }
 
+std::string_view whole_word(std::string_view line, int k) {
+  int q = 1;
+  WordSpan span;
+  for (int n = 1; n <= kMaxWords && next_word(line, q, span); ++n) {
+    if (n == k) {
+      return line.substr(static_cast<std::size_t>(span.first - 1), static_cast<std::size_t>(span.after - span.first));
+    }
+    q = span.after;
+  }
+  return {};
+}
+
 int32_t first_dropped_column(std::string_view line, std::size_t width, bool comment_words) {
   const std::string_view seen = line.substr(0, std::min(width, line.size()));
   // The columns separate_words takes: its words, each up to its end (a word still running at

@@ -23,6 +23,12 @@ inline constexpr int kWordLength = 20;
 void separate_words(std::string_view line, int32_t& nw, std::array<int32_t, kMaxWords>& lens,
                     std::array<std::string, kMaxWords>& words);
 
+// Word k (from 1) of a line as separate_words finds it, but whole, however long it is; empty when
+// the line has fewer than k words or k is beyond the ten that separate_words takes. A number is
+// read from here: cut to the 20 characters that separate_words keeps it would be another number
+// (0.3819000000000000172 for 3.819000000000000172e-01).
+std::string_view whole_word(std::string_view line, int k);
+
 // What separate_words, given the first `width` characters of a line, leaves out of every word:
 // the first column (from 1) beyond column 78 that holds a non-blank character outside the words
 // it takes, or 0 when there is none. Such text would be dropped without a word (a value moved past

@@ -30,8 +30,8 @@ struct Case {
 
 TEST(Dialogue, LeavesTheStructureForTheSearch) {
   const Case cases[] = {
-      {"scope 4, zeros replaced, cell doubled along a, types over two lines",
-       "Dialogue state\n4\n0 0.05\n-0.0 0\n2\n3 4 5 90 90 90\n2 0 0\n0 1 0\n0 0 1\n3\n5 7\n5 99\n"
+      {"scope 4, zeros replaced, cell doubled along a, types over two lines and a comment",
+       "Dialogue state\n4\n0 0.05\n-0.0 0\n2\n3 4 5 90 90 90\n2 0 0\n0 1 0\n0 0 1\n3\n5 7\n5 ! 99\n"
        "0 0 0\n0.5 0 0\n0.25 0.5 0.5\n",
        true, true, 1e-10, 0.05, 1e-10, 1e-10, {3, 0, 0, 0, 4, 0, 0, 0, 5}, false, 120.0, {5, 7, 5}},
       // Left-handed vectors keep their handedness (the structure is not mirrored): the negated

@@ -5,8 +5,16 @@
 // searched to the summary. A number typed in a form the reads cannot take whole, and input that
 // ends early, stop with exit status 255 naming the line, or what the read still expected; the
 // memory of a run on short input follows the input, not the atom count it gives.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <functional>
@@ -42,10 +50,10 @@ std::string error(const std::string& code, const std::string& line) {
   return " Error " + code + " in cellsieve\n " + line + "\n";
 }
 
-// The BaTiO3 example (16 lines, 5 atoms), its first `keep` lines with the lines numbered in
-// `replaced` (from 1) changed.
-std::string batio3(const std::map<int, std::string>& replaced = {}, int keep = 16) {
-  std::istringstream example(sgl::testing::slurp(std::string(SGL_SOURCE_DIR) + "/examples/cellsieve/batio3.in"));
+// A cellsieve example, its first `keep` lines with the lines numbered in `replaced` (from 1)
+// changed.
+std::string example(const std::string& name, const std::map<int, std::string>& replaced, int keep) {
+  std::istringstream example(sgl::testing::slurp(std::string(SGL_SOURCE_DIR) + "/examples/cellsieve/" + name));
   std::string input;
   int number = 0;
   for (std::string line; number < keep && std::getline(example, line);) {
@@ -54,6 +62,21 @@ std::string batio3(const std::map<int, std::string>& replaced = {}, int keep = 1
   }
   return input;
 }
+
+// The BaTiO3 example (16 lines, 5 atoms), changed as example() changes it.
+std::string batio3(const std::map<int, std::string>& replaced = {}, int keep = 16) {
+  return example("batio3.in", replaced, keep);
+}
+
+// The wurtzite ZnO example (15 lines: the count on line 10, the types 1 1 2 2 on line 11, four
+// positions), changed as example() changes it.
+std::string zno(const std::map<int, std::string>& replaced = {}, int keep = 15) {
+  return example("zno.in", replaced, keep);
+}
+const std::string kZnoPositions =
+    "Position of each atom (dimensionless coordinates)\n"
+    "   1   0.33333   0.66667   0.00000\n   2   0.66667   0.33333   0.50000\n"
+    "   3   0.33333   0.66667   0.38190\n   4   0.66667   0.33333   0.88190\n";
 
 const std::string kSummaryHead = "Summary\n \nSpace group               Points    rms position   rms strain\n";
 
@@ -166,10 +189,55 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       {"negative maximum strain", "t\n1\n0.1 0\n-1e-3 0\n", 1,
        "Maximum and minimum rms average strain\n-0.100E-02 0.000E+00\n",
        error("038", "Invalid input:  maximum rms strain must not be negative")},
-      // An atom count whose arrays no memory holds is refused before they are made (and zeroed).
+      // An atom count whose arrays no memory holds is refused before they are made (and zeroed);
+      // its echo keeps its digits.
       {"2,000,000,000 atoms", kCubic + kIdentityCell + "2000000000\n1 1\n", 1,
-       "Number of atoms in unit cell:\n****\n",
+       "Number of atoms in unit cell:\n 2000000000\n",
        error("043", "Invalid input:  2000000000 atoms need more memory than is available")},
+      // The count must match the atoms given. ZnO with 2 for 4 read the types 1 1 of the line
+      // 1 1 2 2 and two positions, dropped the rest, and came out as hcp zinc (P6_3/mmc).
+      {"ZnO with the count 2", zno({{10, "2"}}), 1,
+       "Type of each atom:\n  1  1\nPosition of each atom (dimensionless coordinates)\n"
+       "   1   0.33333   0.66667   0.00000\n   2   0.66667   0.33333   0.50000\n",
+       error("046", "Invalid input:  4 types and 4 positions given for 2 atoms") +
+           " Line 11 of standard input: 1 1 2 2\n"},
+      {"a repeat count beyond the count", zno({{10, "2"}, {11, "4*1"}}), 1, "   2   0.66667   0.33333   0.50000\n",
+       error("046", "Invalid input:  4 types and 4 positions given for 2 atoms") + " Line 11 of standard input: 4*1\n"},
+      {"types on two lines, the count of the first", zno({{10, "2"}, {11, "1 1\n2 2"}}), 1,
+       "   1   2.00000   2.00000   0.33333\n   2   0.66667   0.33333   0.50000\n",
+       error("046", "Invalid input:  2 types and 4 positions given for 2 atoms") +
+           " Line 15 of standard input: 0.333333 0.666667 0.381900\n"},
+      {"a line of numbers after the last position", zno() + "0.1 0.2 0.3\n", 1, kZnoPositions,
+       error("046", "Invalid input:  4 types and 5 positions given for 4 atoms") +
+           " Line 16 of standard input: 0.1 0.2 0.3\n"},
+      // A type list that leaves an atom without a type (read as type 0) is refused the same way,
+      // before the per-atom tables take the types; the echo shows the 0.
+      {"a null value among the types", zno({{11, "1,,2 2 2"}}), 1,
+       "Type of each atom:\n  1  0  2  2\n" + kZnoPositions,
+       error("046", "Invalid input:  4 types and 4 positions given for 4 atoms, atom 2 without a type") +
+           " Line 11 of standard input: 1,,2 2 2\n"},
+      {"a null value and one type too many", zno({{11, "1,,2 2 2 2"}}), 1, kZnoPositions,
+       error("046", "Invalid input:  5 types and 4 positions given for 4 atoms, atom 2 without a type") +
+           " Line 11 of standard input: 1,,2 2 2 2\n"},
+      {"a slash before the last type", zno({{10, "5"}, {11, "1 1 2 2 /"}}), 1,
+       "Type of each atom:\n  1  1  2  2  0\n" + kZnoPositions,
+       error("046", "Invalid input:  4 types and 4 positions given for 5 atoms, atom 5 without a type") +
+           " Line 11 of standard input: 1 1 2 2 /\n"},
+      {"a slash before the first type", zno({{10, "5"}, {11, "/ 1 1 2 2"}}), 1,
+       "Type of each atom:\n  0  0  0  0  0\n" + kZnoPositions,
+       error("046", "Invalid input:  4 types and 4 positions given for 5 atoms, atom 1 without a type") +
+           " Line 11 of standard input: / 1 1 2 2\n"},
+      // A comment after the types, a slash after the last, and comment or text lines after the
+      // last position are sound.
+      {"a comment after the types", zno({{11, "1 1 2 2 ! Zn Zn O O"}}), 0, "", ""},
+      {"a slash after the last type", zno({{11, "1 1 2 2 /"}}), 0, "", ""},
+      {"comment and text lines after the positions", zno() + "\n! Kisi and Elcombe\nend\n", 0, "", ""},
+      // Counts and atom numbers beyond the four columns of their echo keep their digits.
+      {"10000 atoms at one point", kCubic + kIdentityCell + "10000\n10000*1\n" + [] {
+         std::string lines;
+         for (int k = 0; k < 10000; ++k) lines += "0 0 0\n";
+         return lines;
+       }(), 1, "9999   0.00000   0.00000   0.00000\n 10000   0.00000   0.00000   0.00000\n", error("044", same)},
       // symmetry.dat damaged: a slash typed for a decimal point ends the free-format read of
       // record h02's matrix, which stays mostly zero (ZnO came out as Cmc21); a swapped pair of
       // rotations is orthogonal but names the wrong operations; an absurd entry.
@@ -302,6 +370,82 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
       EXPECT_LT(usage.ru_maxrss, 256L * 1024) << "peak resident kilobytes";
     }
+  }
+}
+
+// Numbers are read whole, however long: the ZnO positions as numpy's savetxt writes them (%.18e,
+// 24 characters) give the example's report.
+TEST(HostileInput, NumbersLongerThanAWordAreReadWhole) {
+  DataDir data;
+  sgl::testing::TempDir work;
+  const std::string written = zno({{12, "3.333329999999999904e-01 6.666670000000000096e-01 0.000000000000000000e+00"},
+                                   {15, "6.666670000000000096e-01 3.333329999999999904e-01 8.819000000000000172e-01"}});
+  const Outcome expected = run_cellsieve(zno(), data.slash(), work.path());
+  const Outcome r = run_cellsieve(written, data.slash(), work.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, expected.out);
+  EXPECT_NE(r.out.find(kSummaryHead), std::string::npos) << r.out;
+}
+
+// A dialogue typed at a terminal ends with its last answer: the check for lines after the last
+// position reads standard input to its end only when it is no terminal, or the run would wait for
+// input that never comes. The terminal stays open here, as a user's does.
+TEST(HostileInput, ADialogueAtATerminalEndsWithItsLastAnswer) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminals";
+  const std::string slave = ::ptsname(master);
+  DataDir data;
+  sgl::testing::TempDir work;
+  const std::string out = (work.path() / "run.out").string();
+  const std::string exe = std::string(SGL_BIN_DIR) + "/cellsieve";
+  const std::string xtaldir = "XTALDIR=" + data.slash();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    const int in = ::open(slave.c_str(), O_RDWR);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(127);
+    ::putenv(const_cast<char*>(xtaldir.c_str()));
+    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string input = zno();
+  ASSERT_EQ(::write(master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  // The terminal echoes the input back to this side: drained so that it never fills.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  int status = 0;
+  pid_t done = 0;
+  char echo[4096];
+  for (int k = 0; k < 600 && done == 0; ++k) {
+    while (::read(master, echo, sizeof echo) > 0) {
+    }
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ::close(master);
+  ASSERT_NE(done, 0) << "cellsieve still waits for input after the last position";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(sgl::testing::slurp(out).find(kSummaryHead + "186  P63mc"), std::string::npos) << sgl::testing::slurp(out);
+}
+
+// Types and counts too wide for the columns of their echo are written whole after a blank, never as
+// asterisks, in a report that ends normally.
+TEST(HostileInput, WideTypesAreEchoedWhole) {
+  DataDir data;
+  sgl::testing::TempDir work;
+  for (const std::string types : {"1000 2 3 3 3", "-100 2 3 3 3"}) {
+    SCOPED_TRACE(types);
+    const Outcome r = run_cellsieve(example("srtio3.in", {{11, types}}, 16), data.slash(), work.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string first = types.substr(0, types.find(' '));
+    EXPECT_NE(r.out.find("Type of each atom:\n " + first + "  2  3  3  3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('*'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kSummaryHead + "221  Pm-3m"), std::string::npos) << r.out;
   }
 }
 

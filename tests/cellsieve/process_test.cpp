@@ -173,9 +173,13 @@ TEST(Process, ValidRunOfForm2With25TypesOverThreeLines) {
   DataDir data;
   sgl::testing::TempDir work;
   std::string input = head("2") + "3 3 5 90 90 120\n" + "1 0 0\n0 1 0\n0 0 1\n25\n";
-  input += "1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20\n21 22 23 24 25 99 99\n";
-  for (int n = 1; n <= 25; ++n) input += "0 0 " + std::to_string(n / 100.0) + "\n";
-  const Outcome r = run_cellsieve(input, data.slash(), work.path());
+  const std::string positions = [] {
+    std::string lines;
+    for (int n = 1; n <= 25; ++n) lines += "0 0 " + std::to_string(n / 100.0) + "\n";
+    return lines;
+  }();
+  const std::string types_given = "1 2 3 4 5 6 7 8 9 10\n11 12 13 14 15 16 17 18 19 20\n21 22 23 24 25";
+  const Outcome r = run_cellsieve(input + types_given + " ! 25 types\n" + positions, data.slash(), work.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::string types =
@@ -191,6 +195,14 @@ TEST(Process, ValidRunOfForm2With25TypesOverThreeLines) {
             std::string::npos);
   EXPECT_NE(r.log.find(kSummary.substr(2)), std::string::npos);
   EXPECT_EQ(without_blank_before_summary(r.out), r.log);
+
+  // More types on the line that completes the list are no longer dropped: the run stops after the
+  // echo of the positions, naming that line.
+  const Outcome more = run_cellsieve(input + types_given + " 99 99\n" + positions, data.slash(), work.path());
+  EXPECT_EQ(more.status, 1);
+  EXPECT_EQ(more.out, r.log.substr(0, r.log.find(" \nLooking for additional lattice points\n")) +
+                          " Error 046 in cellsieve\n Invalid input:  27 types and 25 positions given for 25 atoms\n"
+                          " Line 13 of standard input: 21 22 23 24 25 99 99\n");
 }
 
 }  // namespace

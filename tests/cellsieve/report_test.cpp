@@ -186,6 +186,31 @@ TEST_F(Report, EachMemberNamesTheLowestInputAtomOfItsReducedAtom) {
   EXPECT_EQ(log, out);
 }
 
+// An atom number beyond the four columns of its field keeps its digits after a blank.
+TEST_F(Report, AtomNumbersBeyondFourColumnsKeepTheirDigits) {
+  auto run = make_run(10000);
+  GroupResult& g = run->group;
+  g.nred = 2;
+  g.orbit_count = 2;
+  run->atoms.orbit_size(1) = 1;
+  run->atoms.orbit_members(1, 1) = 1;
+  run->atoms.orbit_size(2) = 1;
+  run->atoms.orbit_members(1, 2) = 2;
+  // Input atom 9999 is the first of reduced atom 1, atom 10000 the first of reduced atom 2.
+  for (int32_t n = 1; n <= 10000; ++n) run->atoms.atom_orbit(n) = n == 9999 ? 1 : n == 10000 ? 2 : 3;
+  run->atoms.atom_sym(1, 2) = 2.0;  // reduced atom 2 at (1/2, 0, 0)
+  auto [out, log] = capture(*run, [&] { run->report_group(); });
+  const std::string tail =
+      "Atomic positions in terms of a,b,c:\n"
+      " \n"
+      "9999   0.00000   0.00000   0.00000\n"
+      " \n"
+      " 10000   0.50000   0.00000   0.00000\n";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(log, out);
+}
+
 TEST_F(Report, MemberWithoutInputAtomStopsWithError013) {
   auto run = make_run(2);
   GroupResult& g = run->group;
@@ -206,12 +231,12 @@ TEST_F(Report, MemberWithoutInputAtomStopsWithError013) {
 }
 
 // Every structure fits P1, so a summary without a row is a fault of the search: the run stops
-// with error 046 instead of ending normally with an empty table.
-TEST_F(Report, SummaryWithoutGroupsStopsWithError046) {
+// with error 047 instead of ending normally with an empty table.
+TEST_F(Report, SummaryWithoutGroupsStopsWithError047) {
   auto run = make_run(1);
   auto [out, log] = capture(*run, [&] { run->write_summary(); });
   EXPECT_TRUE(bombed_);
-  EXPECT_EQ(out, " Error 046 in cellsieve\n Internal fault:  no space group fits, not even P1\n");
+  EXPECT_EQ(out, " Error 047 in cellsieve\n Internal fault:  no space group fits, not even P1\n");
   EXPECT_EQ(log, "");
 }
 

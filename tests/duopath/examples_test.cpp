@@ -53,6 +53,33 @@ TEST(Examples, ReportTheKnownPaths) {
   }
 }
 
+// Numbers as numpy's savetxt writes them (%.18e, 24 characters) are read whole: the wurtzite
+// example with its z and shuffle so written gives the example's report. Cut to the 20 characters
+// of a word they were 3.819 (oxygen off its site) and, in the shuffle, 1.000000000000000000 alone.
+TEST(Examples, NumbersLongerThanAWordGiveTheSameReport) {
+  const std::string example = text_io_test::slurp(std::string(SGL_SOURCE_DIR) + "/examples/zno_wurtzite_rocksalt.in");
+  std::string long_numbers = example;
+  const auto swap = [&](const std::string& from, const std::string& to) {
+    const std::size_t at = long_numbers.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    long_numbers.replace(at, from.size(), to);
+  };
+  swap("O  b 0 0 0.3819   ", "O  b 0 0 3.819000000000000172e-01 ");
+  swap("shuffle 1.0\n", "shuffle 1.000000000000000000e+00\n");
+  // The report without its date line (the third), which follows the clock.
+  const auto undated = [](std::string text) {
+    std::size_t at = 0;
+    for (int k = 0; k < 2; ++k) at = text.find('\n', at) + 1;
+    return text.erase(at, text.find('\n', at) + 1 - at);
+  };
+  const auto expected = duopath_test::run_duopath(example);
+  const auto run = duopath_test::run_duopath(long_numbers);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(reported_paths(run.out), (std::vector<std::pair<int, int>>{{36, 1}})) << run.out;
+  EXPECT_EQ(undated(run.out), undated(expected.out));
+  EXPECT_EQ(undated(run.log), undated(expected.log));
+}
+
 TEST(Examples, BainStretchesFollowTheLatticeParameters) {
   // a(bcc) / (a(fcc) / sqrt 2) twice and a(bcc) / a(fcc) along the tetragonal axis.
   const auto run = duopath_test::run_duopath(

@@ -200,6 +200,11 @@ TEST(RunErrors, KeywordLines) {
        "Lattice vectors of crystal 2 (0,1,0 1,0,0 0,0,2) are not right-handed: swap two of them\n" + kBombed},
       {"lattice 10 1,0,0 0,1,0 0,0,1 0,0,0 0,1,0 0,0,1",
        "Lattice vectors of crystal 2 (0,0,0 0,1,0 0,0,1) are not linearly independent: they span no cell\n" + kBombed},
+      // A word that is no number keeps its limit of 20 characters in the message; the line is whole.
+      {"shuffle 1.0000000000000000000000000x", form_w("1.000000000000000000", "shuffle 1.0000000000000000000000000x")},
+      {"size 2 00000000000000000000000x", form_w("00000000000000000000", "size 2 00000000000000000000000x")},
+      {"lattice 10 1,0,0 0,1,0 0,0,00000000000000000001/0 1,0,0 0,1,0 0,0,1",
+       form_w("00000000000000000001/0", "lattice 10 1,0,0 0,1,0 0,0,00000000000000000001/0 1,0,0 0,1,0 0,0,1")},
       // The common denominator of a vector in lowest terms must fit 32 bits.
       {"lattice 10 1/65537,1/65539,0 0,1,0 0,0,1 1,0,0 0,1,0 0,0,1",
        form_w(pad20("1/65537 1/65539 0"), "lattice 10 1/65537,1/65539,0 0,1,0 0,0,1 1,0,0 0,1,0 0,0,1")},
@@ -268,6 +273,10 @@ TEST(RunErrors, HostileInputs) {
       "strain 0.8 1.25\nshuffle 1.0\n";
   const std::string kDone = " \n---------------------------------------\ndone\n";
   const std::string wurtzite = "ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n2\nZn b 0 0 0\n";
+  const std::string xx_echo =
+      "Second crystal:\n  Space group: 221 Pm-3m     \n"
+      "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
+      "  Number of Wyckoff positions:   1\n";
   const std::string zinc_echo = "  Zn, Wyckoff position b,    0.33333   0.66667   0.00000 \n";
   const std::string cobalt = "Co\n225\n3.5447 3.5447 3.5447 90 90 90\n1\nCo a\n194\n2.5071 2.5071 4.0695 90 90 120\n1\nCo c\n";
   const std::string titanium_omega =
@@ -387,6 +396,31 @@ TEST(RunErrors, HostileInputs) {
       {"Wyckoff label with multiplicity", crystal1(kCubic, "Na 1a\n"),
        "Error: invalid Wyckoff symbol 1a (give the letter alone: a) in line: \nNa 1a\n" + kBombed, kStop, 1,
        nacl_echo},
+      // A number is read from its whole word, however long (numpy writes 24 characters); cut to
+      // the 20 characters of a word it was another number.
+      {"a coordinate longer than a word", wurtzite + "O  b 0 0 3.819000000000000172e-01\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \n" + xx_echo},
+      {"a Wyckoff parameter longer than a word", crystal1(kCubic, "Na e 0.5000000000000000000e-1\n") + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Na, Wyckoff position e,    0.05000   0.00000   0.00000 \n" + xx_echo},
+      {"a long coordinate too large is named whole", crystal1(kCubic, "Na e 12.000000000000000000000\n"),
+       "Error: coordinate 12.000000000000000000000 too large (more than 10 in magnitude) in line: \n"
+       "Na e 12.000000000000000000000\n" + kBombed,
+       kStop, 1, nacl_echo},
+      {"shuffle longer than a word", kCrystals + "shuffle 1.000000000000000000e-01\nstrain 1 1\n", form_l("strain 1 1"),
+       kStop, 1, "Constrain shuffle to  0.10\n"},
+      {"neighbor longer than a word", kCrystals + "neighbor 1.500000000000000000e-01\nstrain 1 1\n", form_l("strain 1 1"),
+       kStop, 1, "Minimum distance between atoms:    0.150\n"},
+      {"neighbor percentage longer than a word", kCrystals + "neighbor 1.500000000000000000e+01% Cl\nstrain 1 1\n",
+       form_l("strain 1 1"), kStop, 1, "Minimum distance between atoms:     15.0% for Cl\n"},
+      {"size longer than a word", kCrystals + "size 1 0000000000000000000002\nstrain 1 1\n", form_l("strain 1 1"), kStop,
+       1, "Minimum size of unit cell:   1\nMaximum size of unit cell:   2\n"},
+      {"lattice vector longer than a word",
+       fe + "lattice 139 1/2,-1/2,0 1/2,1/2,0 0,0,1 1,0,0 0,1,0 0,0,000000000000000001\nstrain 1 1\n",
+       form_l("strain 1 1"), kStop, 1,
+       "Lattice vectors of subgroup 139:\n  crystal 1: (1/2,-1/2,0),(1/2,1/2,0),(0,0,1)\n"
+       "  crystal 2: (1,0,0),(0,1,0),(0,0,1)\n"},
       // A runtime stop on standard input names the line.
       {"space group 221.7", "t\n221.7\n", "",
        "? Input/Output Error:\n? Illegal character in numeric input\n? READ(UNIT=5,...\n"

@@ -373,17 +373,29 @@ INSTANTIATE_TEST_SUITE_P(
                  stop("Error:  invalid k-vector parameter 1/2,3"), 1},
         BadInput{"two slashes", kStructure + "1\nGP 1/2/3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
                  stop("Error:  invalid k-vector parameter 1/2/3"), 1},
+        // A word longer than 20 characters is read whole: its parts are numbers or the line is named.
         BadInput{"k word longer than 20 characters", kStructure + "1\nGP 1/3 1/4 2000000000/4000000001\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  invalid k-vector parameter 2000000000/400000000..."),
-                 1},
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n",
+                 read_failure("Integer out of range in numeric input", "INTERNAL",
+                              "Line 8 of standard input: GP 1/3 1/4 2000000000/4000000001"),
+                 255},
+        BadInput{"k word longer than 20 characters, no number", kStructure + "1\nGP 1/3 1/4 0000000000000000000001/x\n",
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", word_unreadable("8", "GP 1/3 1/4 0000000000000000000001/x"), 255},
+        BadInput{"k word longer than 20 characters out of range", kStructure + "1\nGP 1/3 1/4 00000000000000000000011\n",
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n",
+                 stop("Error:  k-vector parameter 00000000000000000000011 out of range -10 to 10"), 1},
         BadInput{"Wyckoff parameter 2147483648", structure_with("2", kCell, "1\nO 2i 0.1 2147483648\n"),
                  pad78("O 2i 0.1 2147483648") + "\n", stop("Error:  Wyckoff parameter 2147483648 out of range -10 to 10"),
                  1},
         BadInput{"Wyckoff parameter just below -10", structure_with("2", kCell, "1\nO 2i 0.1 0.2 -10.001\n"),
                  pad78("O 2i 0.1 0.2 -10.001") + "\n", stop("Error:  Wyckoff parameter -10.001 out of range -10 to 10"),
                  1},
-        BadInput{"Wyckoff word longer than 20 characters", structure_with("2", kCell, "1\nO 2i 0.000000000000000000035e19\n"),
-                 pad78("O 2i 0.000000000000000000035e19") + "\n", stop("Error:  invalid Wyckoff parameter"), 1},
+        BadInput{"Wyckoff word longer than 20 characters out of range",
+                 structure_with("2", kCell, "1\nO 2i 0.000000000000000000035e21\n"), pad78("O 2i 0.000000000000000000035e21") + "\n",
+                 stop("Error:  Wyckoff parameter 0.000000000000000000035e21 out of range -10 to 10"), 1},
+        BadInput{"Wyckoff word longer than 20 characters, no number",
+                 structure_with("2", kCell, "1\nO 2i 0.000000000000000000035x19\n"), pad78("O 2i 0.000000000000000000035x19") + "\n",
+                 word_unreadable("5", "O 2i 0.000000000000000000035x19"), 255},
         BadInput{"one atom line twice", structure_with("2", kCell, "2\nSi 1a\nSi 1a\n"), pad78("Si 1a") + "\n",
                  stop("Error:  two atoms at the same point: Si 1a and Si 1a"), 1},
         BadInput{"general position on an inversion centre", structure_with("2", kCell, "1\nO 2i 0.5 0 0.5\n"),
@@ -491,6 +503,22 @@ TEST(Driver, ParametersOfTenAreAccepted) {
   swap(pad78("O 2i 0.125 -0.25 0.3"), pad78("O 2i 9.125 -9.25 0.3"));
   swap(kline("k vector GP = (0,0,1/3)"), kline("k vector GP = (10,-10,1/3)"));
   EXPECT_EQ(far.out, expected);
+}
+
+// A number is read from its whole word, however long: parameters written as numpy writes them
+// (24 characters), or with leading zeros, give the report of the short numbers but for the
+// echoed atom line. Cut to the 20 characters of a word, 3.000000000000000000e-01 was refused.
+TEST(Driver, NumbersLongerThanAWordAreReadWhole) {
+  const ChildResult brief = run_vibrex(structure_with("2", kCell, "1\nO 2i 0.125 -0.25 0.3\n1\nGP 0 0 1/3\n"));
+  const std::string atom = "O 2i 1.250000000000000000e-01 -0.25 3.000000000000000000e-01";
+  const ChildResult whole = run_vibrex(structure_with("2", kCell, "1\n" + atom + "\n1\nGP 0 0 0000000000000000000001/3\n"));
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  std::string expected = brief.out;
+  const std::size_t at = expected.find(pad78("O 2i 0.125 -0.25 0.3"));
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, 78, pad78(atom));
+  EXPECT_EQ(whole.out, expected);
 }
 
 // Numbers in the places of coordinates that a position fixes are accepted when they are 0 or
