@@ -435,6 +435,10 @@ TEST(RunErrors, HostileInputs) {
       {"every mapping too close", nacl_example + "neighbor 100\n",
        "No path found: every atom mapping of the 10 lattice pairs within the strain bounds breaks the bound of "
        "neighbor: widen it\n" + kDone, "", 0},
+      // Two bounds refused the mappings: both are named, the bond cases among them.
+      {"every mapping beyond shuffle or a bond case", nacl_example + "bonds2 * * 6 0.0001\n",
+       "No path found: every atom mapping of the 10 lattice pairs within the strain bounds breaks the bounds of "
+       "shuffle or bonds2: widen them\n" + kDone, "", 0},
       {"mappings of a smaller cell only", nacl_example + "size 2 2\nshuffle 0.7\n",
        "No path found: every atom mapping of the 9 lattice pairs within the strain bounds breaks the bound of shuffle "
        "or repeats a path of a cell smaller than size 2: widen it, or start the sizes lower\n" + kDone, "", 0},
