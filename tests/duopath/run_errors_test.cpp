@@ -274,6 +274,27 @@ TEST(RunErrors, HostileInputs) {
       "Ti\n229\n3.3065 3.3065 3.3065 90 90 90\n1\nTi a\n191\n4.625 4.625 2.813 90 90 120\n2\nTi a\nTi d\n";
   const std::string nacl_example = text_io_test::slurp(std::string(SGL_SOURCE_DIR) + "/examples/nacl_cscl.in");
   const std::string simple_cubic = "221\n3 3 3 90 90 90\n1\nX a\n";
+  // One atom of simple cubic X against a P1 crystal whose primitive cell holds 99 atoms (a
+  // 5 x 5 x 4 grid less its origin, which no translation of the grid keeps) or 100 (with an
+  // atom between the grid points): the size step lies on the largest size, then past it.
+  const auto grid_of = [](bool interstitial) {
+    std::string atoms;
+    int count = 0;
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) {
+        for (int k = 0; k < 4; ++k) {
+          if (i + j + k == 0) continue;
+          atoms += "X " + std::to_string(i * 0.2) + " " + std::to_string(j * 0.2) + " " + std::to_string(k * 0.25) + "\n";
+          ++count;
+        }
+      }
+    }
+    if (interstitial) {
+      atoms += "X 0.1 0.1 0.125\n";
+      ++count;
+    }
+    return "t\n221\n2.5 2.5 2.5 90 90 90\n1\nX a\n1\n10 10 8 90 90 90\n" + std::to_string(count) + "\n" + atoms;
+  };
   const std::vector<ErrorCase> cases = {
       // Sizes: the count of crystal 1's short vectors, the cube of the search side, overflowed
       // 64 bits at 2097152 and the search ran on without end.
@@ -428,6 +449,15 @@ TEST(RunErrors, HostileInputs) {
       {"bcc to omega at sizes 1 and 2", titanium_omega + "size 2\n",
        "No path found: the cell sizes 1 to 2 hold no whole number of primitive cells of crystal 2 (1 atom in a "
        "primitive cell of crystal 1, 3 in one of crystal 2); the sizes that do are the multiples of 3 (size 3)\n" + kDone,
+       "", 0},
+      {"a size step of 99, the largest size", grid_of(false),
+       "No path found: the cell size 1 holds no whole number of primitive cells of crystal 2 (1 atom in a primitive "
+       "cell of crystal 1, 99 in one of crystal 2); the sizes that do are the multiples of 99 (size 99)\n" + kDone,
+       "", 0},
+      {"a size step of 100, past the largest size", grid_of(true),
+       "No path found: the cell size 1 holds no whole number of primitive cells of crystal 2 (1 atom in a primitive "
+       "cell of crystal 1, 100 in one of crystal 2); the sizes that do are the multiples of 100, beyond the largest "
+       "size allowed (99)\n" + kDone,
        "", 0},
       {"no lattice pair within the strain bounds", nacl_example + "strain 0.99 1.01\n",
        "No path found: no cell of crystal 2 matches a cell of crystal 1 of sizes 1 to 2 within the strain bounds 0.990 "
