@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cellsieve/real_equations.hpp"
 #include "tests/cellsieve/search_support.hpp"
 
 namespace cellsieve {
@@ -138,6 +139,46 @@ TEST(Operations, StrainLimitIsInclusive) {
     bool found = false;
     for (int32_t o = 1; o <= r->search.nops; ++o) found = found || r->search.oplist[o] == fourfold;
     EXPECT_EQ(found, smax == strain) << smax;
+  }
+}
+
+TEST(Operations, RmsStrainIsThatOfThePrincipalStretches) {
+  // The lattice P (columns, a sheared cell) carried by the deformation F onto F P: the fit gives
+  // D = (F - I) P, and the rms strain is the rms of the principal stretches of F less one, which
+  // a rotation leaves unchanged. Each expected value follows from F by hand.
+  const Mat3 p = {4.0, 0.0, 0.0, 0.7, 3.6, 0.0, -0.4, 0.3, 5.2};
+  Mat3 p_inv{};
+  int32_t err = 0;
+  matrix_inverse(p, p_inv, err);
+  ASSERT_EQ(err, 0);
+  const double c30 = std::sqrt(3.0) / 2.0, s30 = 0.5;
+  const Mat3 turn = {c30, s30, 0.0, -s30, c30, 0.0, 0.0, 0.0, 1.0};  // 30 degrees about z
+  const double g = 0.2;                                                // simple shear x += g y
+  const Mat3 shear = {1.0, 0.0, 0.0, g, 1.0, 0.0, 0.0, 0.0, 1.0};
+  Mat3 turned_shear{};
+  matrix_mlt(turn, shear, turned_shear);
+  const double half = std::sqrt(1.0 + g * g / 4.0);  // stretches half + g/2, half - g/2 and 1
+  const double shear_rms = std::sqrt((std::pow(half + g / 2 - 1, 2) + std::pow(half - g / 2 - 1, 2)) / 3.0);
+  const double tiny = 1e-9;
+  const struct {
+    const char* what;
+    Mat3 f;
+    double rms, within;
+  } cases[] = {
+      {"rotation", turn, 0.0, 1e-15},
+      {"stretches 1.1, 0.95, 1", {1.1, 0.0, 0.0, 0.0, 0.95, 0.0, 0.0, 0.0, 1.0}, std::sqrt((0.01 + 0.0025) / 3.0), 1e-14},
+      {"simple shear 0.2", shear, shear_rms, 1e-14},
+      {"simple shear 0.2, then the rotation", turned_shear, shear_rms, 1e-14},
+      // A small strain keeps its digits: the stretches of a shear of 1e-9 are 1 +- 5e-10 (less
+      // 1.25e-19), whose rms 1e-9 / sqrt 6 must come out to 13 digits.
+      {"simple shear 1e-9", {1.0, 0.0, 0.0, tiny, 1.0, 0.0, 0.0, 0.0, 1.0}, tiny / std::sqrt(6.0), 1e-22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Mat3 f_less_one = c.f, d{};
+    for (int i = 1; i <= 3; ++i) at(f_less_one, i, i) -= 1.0;
+    matrix_mlt(f_less_one, p, d);
+    EXPECT_NEAR(rms_strain_of(p_inv, d), c.rms, c.within);
   }
 }
 

@@ -205,5 +205,26 @@ TEST(Process, ValidRunOfForm2With25TypesOverThreeLines) {
                           " Line 13 of standard input: 21 22 23 24 25 99 99\n");
 }
 
+TEST(Process, StrainOfALongNeedleIsThatOfItsPrincipalStretches) {
+  // Two chains along a 300 A axis, gamma 94 degrees; with SMAX 0.04 the shear to 90 degrees is
+  // allowed. The printed cell (3.99026, 4.5, 298.54021, right angles) comes from the input
+  // lattice by the principal stretches 1.03305, 0.96330 and 1, whose strains have the rms
+  // 0.028517; the fit's rms strain must be that one (a measure that drops the second-order term
+  // of the stretches, or takes the displacement gradient in the wrong order, prints another).
+  DataDir data;
+  sgl::testing::TempDir work;
+  const std::string input =
+      "needle\n4\n0.01 0.001\n0.04 0.0001\n2\n300 4 4.5 90 90 94\n1 0 0\n0 1 0\n0 0 1\n4\n1 2 1 2\n"
+      "0 0 0\n0.00666667 0.5 0.5\n0.01333333 0 0\n0.02 0.5 0.5\n";
+  const Outcome r = run_cellsieve(input, data.slash(), work.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Space Group  25  Pmm2      Pmm2      \nrms position:    0.00000     rms strain:    0.02852\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Values of a,b,c,alpha,beta,gamma:\n   3.99026   4.50000 298.54021  90.00000  90.00000  90.00000\n"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace cellsieve

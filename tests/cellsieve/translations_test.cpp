@@ -153,22 +153,32 @@ TEST(Sublattices, CountTheSubgroupsOfAbelianGroups) {
         run.tables.fract_sum(a + 1, b + 1) = v + 1;
       }
     r.phase([&] { run.enumerate_sublattices(); });
-    EXPECT_EQ(run.search.nsublattices, c.count);
+    // A wrong count ends the test: the larger groups that follow would only repeat the fault, in
+    // an enumeration that may take long when it is broken.
+    ASSERT_EQ(run.search.nsublattices, c.count);
     expect_literal_sublattices(run);
-    // Sorted by decreasing size; the whole group first and {zero} last.
+    // Sorted by decreasing size; the whole group first and {zero} last. Every set is closed and
+    // its size divides the group's. Each check names its first fault only, so that a broken
+    // enumeration of thousands of sets fails with a few lines.
     EXPECT_EQ(run.tables.sublattice_points(1), size);
     EXPECT_EQ(run.tables.sublattice_points(run.search.nsublattices), 1);
-    for (int32_t s = 2; s <= run.search.nsublattices; ++s)
-      EXPECT_GE(run.tables.sublattice_points(s - 1), run.tables.sublattice_points(s));
-    // Every set is closed and its size divides the group's.
-    for (int32_t s = 1; s <= run.search.nsublattices; ++s) {
-      EXPECT_EQ(size % run.tables.sublattice_points(s), 0);
-      for (int32_t a = 1; a <= size; ++a)
-        for (int32_t b = 1; b <= size; ++b)
-          if (run.tables.sublattice_member(a, s) && run.tables.sublattice_member(b, s)) {
-            EXPECT_TRUE(run.tables.sublattice_member(run.tables.fract_sum(a, b), s));
+    std::string fault;
+    for (int32_t s = 1; s <= run.search.nsublattices && fault.empty(); ++s) {
+      const int32_t points = run.tables.sublattice_points(s);
+      if (s > 1 && run.tables.sublattice_points(s - 1) < points) {
+        fault = "set " + std::to_string(s) + " is larger than set " + std::to_string(s - 1);
+      } else if (size % points != 0) {
+        fault = "set " + std::to_string(s) + " has " + std::to_string(points) + " points";
+      }
+      for (int32_t a = 1; a <= size && fault.empty(); ++a)
+        for (int32_t b = 1; b <= size && fault.empty(); ++b)
+          if (run.tables.sublattice_member(a, s) && run.tables.sublattice_member(b, s) &&
+              !run.tables.sublattice_member(run.tables.fract_sum(a, b), s)) {
+            fault = "set " + std::to_string(s) + " holds " + std::to_string(a) + " and " + std::to_string(b) +
+                    " but not their composition " + std::to_string(run.tables.fract_sum(a, b));
           }
     }
+    EXPECT_EQ(fault, "");
   }
 }
 

@@ -103,6 +103,12 @@ TEST(Examples, MappingBlockAndMappingTrace) {
   EXPECT_NE(traced.out.find("Mapping   1\n"), std::string::npos) << traced.out;
   EXPECT_EQ(traced.out.find("Mapping   2\n"), std::string::npos) << traced.out;
   EXPECT_EQ(traced.out.find("Common subgroup"), std::string::npos) << traced.out;
+  // The listing is the run's answer: the closing lines follow its last mapping line, with no
+  // line that calls the search empty.
+  const std::string last_row = "Ti     0.500  0.500  0.500     0.667  1.250  1.333    -0.083  0.000  0.083\n";
+  const std::string closing = " \n---------------------------------------\ndone\n";
+  ASSERT_GE(traced.out.size(), last_row.size() + closing.size());
+  EXPECT_EQ(traced.out.substr(traced.out.size() - last_row.size() - closing.size()), last_row + closing) << traced.out;
 }
 
 }  // namespace

@@ -268,6 +268,19 @@ TEST(LatticePairs, FullTrialLatticeTableEndsTheSearch) {
   });
   EXPECT_EQ(run.state, "2 2");
   EXPECT_NE(run.out.find("\n maxlattices too small\n"), std::string::npos) << run.out;
+  // Without a trace, and with every mapping refused before the table filled, the line is the
+  // search's last word: a search cut short is no empty search, and no line explains one.
+  const PhaseRun quiet = duopath_test::run_phases("t\n" + p1 + p1 + "size 1 2\nneighbor 100\n", [](duopath::Run& r) {
+    duopath_test::prepare(r);
+    r.max_trial_lattices = 2;
+    r.search();
+    r.explain_empty_search();
+    return std::to_string(r.path_count);
+  });
+  EXPECT_EQ(quiet.state, "0");
+  const std::string last = "maxlattices too small\n";
+  ASSERT_GE(quiet.out.size(), last.size());
+  EXPECT_EQ(quiet.out.substr(quiet.out.size() - last.size()), last) << quiet.out;
   // The full run ends normally with its closing lines, the message on standard output only.
   const auto whole = duopath_test::run_duopath("t\n" + p1 + p1 + "size 1 6\ntrace lattice1\n");
   EXPECT_EQ(whole.status, 0);

@@ -284,6 +284,27 @@ TEST(RunErrors, HostileInputs) {
   const std::string nacl_example = text_io_test::slurp(std::string(SGL_SOURCE_DIR) + "/examples/nacl_cscl.in");
   const std::string simple_cubic = "221\n3 3 3 90 90 90\n1\nX a\n";
   const std::string ni3sn = "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\n";
+  // One atom of simple cubic X against a P1 crystal whose primitive cell holds 99 atoms (a
+  // 5 x 5 x 4 grid less its origin, which no translation of the grid keeps) or 100 (with an
+  // atom between the grid points): the size step lies on the largest size, then past it.
+  const auto grid_of = [](bool interstitial) {
+    std::string atoms;
+    int count = 0;
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) {
+        for (int k = 0; k < 4; ++k) {
+          if (i + j + k == 0) continue;
+          atoms += "X " + std::to_string(i * 0.2) + " " + std::to_string(j * 0.2) + " " + std::to_string(k * 0.25) + "\n";
+          ++count;
+        }
+      }
+    }
+    if (interstitial) {
+      atoms += "X 0.1 0.1 0.125\n";
+      ++count;
+    }
+    return "t\n221\n2.5 2.5 2.5 90 90 90\n1\nX a\n1\n10 10 8 90 90 90\n" + std::to_string(count) + "\n" + atoms;
+  };
   const std::vector<ErrorCase> cases = {
       // Sizes: the count of crystal 1's short vectors, the cube of the search side, overflowed
       // 64 bits at 2097152 and the search ran on without end.
@@ -507,12 +528,25 @@ TEST(RunErrors, HostileInputs) {
        "No path found: the cell sizes 1 to 2 hold no whole number of primitive cells of crystal 2 (1 atom in a "
        "primitive cell of crystal 1, 3 in one of crystal 2); the sizes that do are the multiples of 3 (size 3)\n" + kDone,
        "", 0},
+      {"a size step of 99, the largest size", grid_of(false),
+       "No path found: the cell size 1 holds no whole number of primitive cells of crystal 2 (1 atom in a primitive "
+       "cell of crystal 1, 99 in one of crystal 2); the sizes that do are the multiples of 99 (size 99)\n" + kDone,
+       "", 0},
+      {"a size step of 100, past the largest size", grid_of(true),
+       "No path found: the cell size 1 holds no whole number of primitive cells of crystal 2 (1 atom in a primitive "
+       "cell of crystal 1, 100 in one of crystal 2); the sizes that do are the multiples of 100, beyond the largest "
+       "size allowed (99)\n" + kDone,
+       "", 0},
       {"no lattice pair within the strain bounds", nacl_example + "strain 0.99 1.01\n",
        "No path found: no cell of crystal 2 matches a cell of crystal 1 of sizes 1 to 2 within the strain bounds 0.990 "
        "to 1.010: widen them with strain\n" + kDone, "", 0},
       {"every mapping too close", nacl_example + "neighbor 100\n",
        "No path found: every atom mapping of the 10 lattice pairs within the strain bounds breaks the bound of "
        "neighbor: widen it\n" + kDone, "", 0},
+      // Two bounds refused the mappings: both are named, the bond cases among them.
+      {"every mapping beyond shuffle or a bond case", nacl_example + "bonds2 * * 6 0.0001\n",
+       "No path found: every atom mapping of the 10 lattice pairs within the strain bounds breaks the bounds of "
+       "shuffle or bonds2: widen them\n" + kDone, "", 0},
       {"mappings of a smaller cell only", nacl_example + "size 2 2\nshuffle 0.7\n",
        "No path found: every atom mapping of the 9 lattice pairs within the strain bounds breaks the bound of shuffle "
        "or repeats a path of a cell smaller than size 2: widen it, or start the sizes lower\n" + kDone, "", 0},
