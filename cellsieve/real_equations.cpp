@@ -2,6 +2,7 @@
 #include "cellsieve/real_equations.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -17,9 +18,8 @@ std::size_t idx(int32_t m, int32_t k, int32_t lda) {
          static_cast<std::size_t>(m - 1);
 }
 
-}  // namespace
-
-void solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
+// The elimination entry by entry: every entry of every updated equation.
+void solve_eqs_dense(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
   auto e = [&](int32_t m, int32_t k) -> double& { return a[idx(m, k, lda)]; };
   int32_t shift = 0;
   for (int32_t i = 1; i <= neq; ++i) {
@@ -51,6 +51,201 @@ void solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
       row_k[p - 1] = 0.0;
     }
   }
+}
+
+
+// The same elimination for large tables whose equations are mostly exact zeros (the systems of
+// the displacement fits: each equation involves one cycle of atoms, the translations and the
+// right-hand side). Every entry of the table always holds what the entry-by-entry version holds
+// at the same point, bit for bit; only the updates that cannot change an entry are skipped.
+//
+// Each equation carries two bit sets over its columns: "nonzero" (every entry whose bits are not
+// those of +0 or -0: finite nonzero, infinite or NaN) and "negative zero"; every entry in neither
+// is +0. Each column carries the set of equations in which it is nonzero, so a pivot column's
+// equations are found without looking at every equation. With a finite factor f, an entry x of
+// equation k whose partner y in the pivot equation is a zero becomes x - y f = x + (-(y f)), the
+// sum of x and a zero: x itself when x is not a zero, and a zero otherwise, -0 only when x is -0
+// and y f is +0 (y and f of the same sign). Dividing a zero by a negative pivot flips its sign.
+// An infinite factor (y f is NaN for a zero y) updates the whole equation entry by entry.
+class SparseElimination {
+ public:
+  SparseElimination(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda)
+      : a_(a), neq_(neq), ncol_(ncol), lda_(lda), rw_((ncol + 63) / 64), cw_((neq + 63) / 64),
+        nz_(static_cast<std::size_t>(neq) * rw_, 0), neg_(static_cast<std::size_t>(neq) * rw_, 0),
+        col_(static_cast<std::size_t>(ncol) * cw_, 0) {
+    for (int32_t k = 1; k <= neq_; ++k) classify_row(k);
+  }
+
+  void run() {
+    int32_t shift = 0;
+    std::vector<uint64_t> rows(static_cast<std::size_t>(cw_));
+    for (int32_t i = 1; i <= neq_; ++i) {
+      int32_t p = 0;
+      for (;;) {
+        p = i + shift;
+        if (p > ncol_) return;
+        if (ncmpd(e(p, i)) != 0) break;
+        const int32_t found = first_row_after(p, i);
+        if (found != 0) {
+          swap_rows(i, found);
+          break;
+        }
+        ++shift;
+      }
+      divide(i, p);
+      const uint64_t* c = col(p);
+      std::copy(c, c + cw_, rows.begin());
+      for (int32_t w = 0; w < cw_; ++w)
+        for (uint64_t b = rows[static_cast<std::size_t>(w)]; b != 0; b &= b - 1) {
+          const int32_t k = 64 * w + std::countr_zero(b) + 1;
+          if (k == i || ncmpd(e(p, k)) == 0) continue;
+          update(k, i, p, e(p, k));
+        }
+    }
+  }
+
+ private:
+  static constexpr uint64_t kNegativeZero = 0x8000000000000000ULL;
+
+  double& e(int32_t m, int32_t k) { return a_[idx(m, k, lda_)]; }
+  uint64_t* nz(int32_t k) { return &nz_[static_cast<std::size_t>(k - 1) * rw_]; }
+  uint64_t* neg(int32_t k) { return &neg_[static_cast<std::size_t>(k - 1) * rw_]; }
+  uint64_t* col(int32_t m) { return &col_[static_cast<std::size_t>(m - 1) * cw_]; }
+  static bool test(const uint64_t* s, int32_t j) { return (s[(j - 1) / 64] >> ((j - 1) % 64)) & 1U; }
+  static void put(uint64_t* s, int32_t j, bool on) {
+    const uint64_t bit = uint64_t{1} << ((j - 1) % 64);
+    if (on) s[(j - 1) / 64] |= bit;
+    else s[(j - 1) / 64] &= ~bit;
+  }
+
+  // Records the entry (m, k) as it now stands in the table.
+  void record(int32_t m, int32_t k) {
+    const uint64_t bits = std::bit_cast<uint64_t>(e(m, k));
+    const bool nonzero = (bits & ~kNegativeZero) != 0;
+    put(nz(k), m, nonzero);
+    put(neg(k), m, bits == kNegativeZero);
+    put(col(m), k, nonzero);
+  }
+
+  void classify_row(int32_t k) {
+    const double* row = &e(1, k);
+    int32_t m0 = 0;
+    for (; m0 + 8 <= ncol_; m0 += 8) {
+      uint64_t any = 0;
+      for (int32_t m = 0; m < 8; ++m) any |= std::bit_cast<uint64_t>(row[m0 + m]);
+      if (any == 0) continue;
+      for (int32_t m = m0; m < m0 + 8; ++m)
+        if (std::bit_cast<uint64_t>(row[m]) != 0) record(m + 1, k);
+    }
+    for (int32_t m = m0; m < ncol_; ++m)
+      if (std::bit_cast<uint64_t>(row[m]) != 0) record(m + 1, k);
+  }
+
+  // The first equation after i with an entry in column p that passes the zero test, or 0.
+  int32_t first_row_after(int32_t p, int32_t i) {
+    const uint64_t* c = col(p);
+    for (int32_t w = i / 64; w < cw_; ++w) {
+      uint64_t b = c[w];
+      if (w == i / 64) b &= ~uint64_t{0} << (i % 64);  // bit k - 1 for equation k
+      for (; b != 0; b &= b - 1) {
+        const int32_t k = 64 * w + std::countr_zero(b) + 1;
+        if (ncmpd(e(p, k)) != 0) return k;
+      }
+    }
+    return 0;
+  }
+
+  void swap_rows(int32_t i, int32_t k) {
+    uint64_t* nzi = nz(i);
+    uint64_t* nzk = nz(k);
+    uint64_t* ngi = neg(i);
+    uint64_t* ngk = neg(k);
+    for (int32_t w = 0; w < rw_; ++w) {
+      for (uint64_t b = nzi[w] | nzk[w] | ngi[w] | ngk[w]; b != 0; b &= b - 1) {
+        const int32_t m = 64 * w + std::countr_zero(b) + 1;
+        std::swap(e(m, i), e(m, k));
+      }
+      for (uint64_t b = nzi[w] ^ nzk[w]; b != 0; b &= b - 1) {
+        const int32_t m = 64 * w + std::countr_zero(b) + 1;
+        put(col(m), i, !test(col(m), i));
+        put(col(m), k, !test(col(m), k));
+      }
+      std::swap(nzi[w], nzk[w]);
+      std::swap(ngi[w], ngk[w]);
+    }
+  }
+
+  // Equation i divided by its pivot from column p on.
+  void divide(int32_t i, int32_t p) {
+    const double pivot = e(p, i);
+    const bool negative = std::signbit(pivot);
+    if (negative) {  // every zero from p on changes its sign
+      double* row = &e(1, i);
+      for (int32_t m = p - 1; m < ncol_; ++m) row[m] /= pivot;
+    }
+    uint64_t* s = nz(i);
+    uint64_t* z = neg(i);
+    for (int32_t w = (p - 1) / 64; w < rw_; ++w) {
+      uint64_t range = ~uint64_t{0};
+      if (w == (p - 1) / 64) range &= ~uint64_t{0} << ((p - 1) % 64);
+      if (w == rw_ - 1 && ncol_ % 64 != 0) range &= ~uint64_t{0} >> (64 - ncol_ % 64);
+      if (negative) z[w] ^= range & ~s[w];
+      for (uint64_t b = s[w] & range; b != 0; b &= b - 1) {
+        const int32_t m = 64 * w + std::countr_zero(b) + 1;
+        if (!negative) e(m, i) /= pivot;
+        record(m, i);
+      }
+    }
+  }
+
+  // Equation k less f times equation i, its entry in the pivot column p set to 0.
+  void update(int32_t k, int32_t i, int32_t p, double f) {
+    if (!std::isfinite(f)) {
+      for (int32_t m = 1; m <= ncol_; ++m)
+        if (m != p) e(m, k) -= e(m, i) * f;
+      e(p, k) = 0.0;
+      for (int32_t m = 1; m <= ncol_; ++m) record(m, k);
+      return;
+    }
+    uint64_t* nzi = nz(i);
+    uint64_t* ngi = neg(i);
+    uint64_t* ngk = neg(k);
+    const bool negative = std::signbit(f);
+    for (int32_t w = 0; w < rw_; ++w) {
+      // Zeros of equation k facing zeros of equation i: -0 stays only when y f is +0.
+      const uint64_t keep = negative ? ngi[w] : ~ngi[w];
+      const uint64_t flip = ngk[w] & ~nzi[w] & ~keep;
+      for (uint64_t b = flip; b != 0; b &= b - 1) e(64 * w + std::countr_zero(b) + 1, k) = 0.0;
+      ngk[w] &= ~flip;
+      for (uint64_t b = nzi[w]; b != 0; b &= b - 1) {
+        const int32_t m = 64 * w + std::countr_zero(b) + 1;
+        if (m == p) continue;
+        e(m, k) -= e(m, i) * f;
+        record(m, k);
+      }
+    }
+    e(p, k) = 0.0;
+    record(p, k);
+  }
+
+  std::span<double> a_;
+  int32_t neq_, ncol_, lda_;
+  int32_t rw_, cw_;
+  std::vector<uint64_t> nz_, neg_, col_;
+};
+
+// Tables at least this large (entries) go through the sparse elimination.
+constexpr int64_t kSparseEntries = 4096;
+
+}  // namespace
+
+void solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
+  if (neq <= 0 || ncol <= 0) return;
+  if (static_cast<int64_t>(neq) * ncol < kSparseEntries) {
+    solve_eqs_dense(a, neq, ncol, lda);
+    return;
+  }
+  SparseElimination(a, neq, ncol, lda).run();
 }
 
 void rm_zero_eqs(std::span<const double> a, int32_t& neq, int32_t ncol, int32_t lda) {

@@ -19,6 +19,8 @@ namespace cellsieve {
 // the pivot of each equation is the first nonzero entry found in equation order (equations are
 // swapped, never chosen by size), divided to exactly 1 and cleared exactly from every other
 // equation. Empty columns are skipped; when the columns run out the rest is left as it stands.
+// Large tables skip the updates that leave an entry as it is (zeros facing zeros, found through
+// bit sets); every entry ends with the same bits as in the entry-by-entry elimination.
 void solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda);
 
 // Sets neq to the last equation among 1..neq with a nonzero entry in its first ncol entries

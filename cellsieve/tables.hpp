@@ -13,8 +13,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 namespace cellsieve {
 
@@ -24,7 +27,7 @@ class Grid {
  public:
   Grid() = default;
   Grid(int32_t rows, int32_t cols)
-      : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), values_(std::make_unique<T[]>(size())) {}
+      : rows_(std::max(rows, 0)), cols_(std::max(cols, 0)), values_(zeroed(size())) {}
 
   T& operator()(int32_t i, int32_t j = 1) { return values_[index(i, j)]; }
   const T& operator()(int32_t i, int32_t j = 1) const { return values_[index(i, j)]; }
@@ -56,9 +59,23 @@ class Grid {
            static_cast<std::size_t>(i - 1);
   }
 
+  // The entries come zeroed from calloc: a large table takes fresh pages from the system, which are
+  // zero already and cost nothing until they are touched (the equations of a large fit use about
+  // half of theirs).
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  static T* zeroed(std::size_t n) {
+    if (n == 0) return nullptr;
+    void* p = std::calloc(n, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+
   int32_t rows_ = 0;
   int32_t cols_ = 0;
-  std::unique_ptr<T[]> values_;
+  std::unique_ptr<T[], Free> values_;
 };
 
 struct Tables {

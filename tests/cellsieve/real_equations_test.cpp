@@ -251,6 +251,85 @@ TEST(SolveEqs, SameBitsAsTheLiteralElimination) {
   EXPECT_EQ(differing, 0);
 }
 
+// Large sparse tables, which go through the elimination that skips the entries of zeros: the
+// shapes of the displacement fits (a few columns of translations, a block of a cycle's columns,
+// the right-hand side), exact zeros of both signs, entries below the tolerance, negative pivots,
+// repeated rows, and now and then an infinite or NaN entry. Bit for bit the literal elimination.
+TEST(SolveEqs, LargeSparseTablesSameBitsAsTheLiteralElimination) {
+  std::mt19937 rng(4545);
+  std::uniform_int_distribution<int> kind(0, 19), small(-3, 3);
+  std::uniform_real_distribution<double> real(-2.0, 2.0);
+  int differing = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    const int32_t nvar = 64 + (trial * 37) % 160;
+    const int32_t neq = 48 + (trial * 53) % (nvar + 40);
+    const int32_t lda = nvar + 1 + trial % 2;
+    const int32_t width = 2 + trial % 9;  // the columns of one block
+    std::vector<double> a(static_cast<std::size_t>(lda) * (neq + 1), 0.0);
+    auto draw = [&](double& v) {
+      const int c = kind(rng);
+      if (c < 4) v = c % 2 == 0 ? 0.0 : -0.0;
+      else if (c < 9) v = small(rng);
+      else if (c < 17) v = real(rng);
+      else if (c == 17) v = 3e-11 * small(rng);
+      else if (c == 18) v = -1.0;
+      else v = trial % 20 == 3 ? std::numeric_limits<double>::infinity()
+               : trial % 20 == 7 ? std::numeric_limits<double>::quiet_NaN() : -0.5;
+    };
+    for (int32_t k = 0; k < neq; ++k) {
+      double* row = &a[static_cast<std::size_t>(k) * lda];
+      for (int32_t m = 0; m < 3; ++m) draw(row[m]);
+      const int32_t start = 3 + static_cast<int32_t>(rng() % static_cast<unsigned>(nvar - 3));
+      for (int32_t m = start; m < std::min(nvar, start + width); ++m) draw(row[m]);
+      draw(row[nvar]);
+      if (kind(rng) < 3) row[static_cast<int32_t>(rng() % static_cast<unsigned>(nvar))] = -0.0;
+    }
+    if (trial % 3 == 0)  // a row repeated with a negative factor
+      for (int32_t m = 0; m <= nvar; ++m) a[static_cast<std::size_t>(neq - 1) * lda + m] = -2.0 * a[m];
+    std::vector<double> fast = a, literal = a;
+    solve_eqs(fast, neq, nvar + 1, lda);
+    literal_solve_eqs(literal, neq, nvar + 1, lda);
+    if (std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)) != 0) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The sign of a zero that faces a zero: a negative pivot turns the zeros of its equation into
+// -0, and an equation with a -0 there loses it (-0 - (-0) is +0). A skip of every update whose
+// multiplier is a zero keeps the -0 and differs from the literal elimination: this table tells
+// the two apart, and solve_eqs gives the literal bits.
+TEST(SolveEqs, ZeroFacingANegativeZeroTakesTheLiteralSign) {
+  const int32_t neq = 3, nvar = 1399, lda = nvar + 1;  // large enough for the sparse elimination
+  std::vector<double> a(static_cast<std::size_t>(lda) * neq, 0.0);
+  auto e = [&](std::vector<double>& t, int32_t m, int32_t k) -> double& {
+    return t[static_cast<std::size_t>(k - 1) * lda + (m - 1)];
+  };
+  e(a, 1, 1) = -2.0;  // its other entries become -0
+  e(a, 1, 2) = 1.0;   // multiplier 1 against equation 1
+  e(a, 5, 2) = -0.0;  // -0 - (-0 * 1) = +0
+  e(a, 1, 3) = -1.0;  // multiplier -1
+  e(a, 6, 3) = -0.0;  // -0 - (-0 * -1) = -0 - (+0) = -0
+  std::vector<double> fast = a, literal = a, skipping = a;
+  solve_eqs(fast, neq, nvar + 1, lda);
+  literal_solve_eqs(literal, neq, nvar + 1, lda);
+  EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)), 0);
+  EXPECT_FALSE(std::signbit(e(literal, 5, 2)));
+  EXPECT_TRUE(std::signbit(e(literal, 6, 3)));
+  // The broken shortcut, for contrast: updates with a zero multiplier skipped.
+  {
+    std::vector<double>& t = skipping;
+    const double pivot = e(t, 1, 1);
+    for (int32_t m = 1; m <= nvar + 1; ++m) e(t, m, 1) /= pivot;
+    for (int32_t k = 2; k <= 3; ++k) {
+      const double f = e(t, 1, k);
+      for (int32_t m = 2; m <= nvar + 1; ++m)
+        if (e(t, m, 1) != 0.0) e(t, m, k) -= e(t, m, 1) * f;
+      e(t, 1, k) = 0.0;
+    }
+  }
+  EXPECT_TRUE(std::signbit(e(skipping, 5, 2)));  // the -0 kept: not the literal bits
+}
+
 TEST(RmZeroEqs, DropsTrailingEquationsBelowTheTolerance) {
   struct Case {
     std::initializer_list<std::initializer_list<double>> eqs;
