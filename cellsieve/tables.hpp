@@ -68,8 +68,15 @@ class Grid {
   };
   static T* zeroed(std::size_t n) {
     if (n == 0) return nullptr;
+    // A failed allocation goes where operator new sends one: to the installed new-handler (the
+    // programs' handler stops the run with its out-of-memory message), else std::bad_alloc.
     void* p = std::calloc(n, sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
+    while (p == nullptr) {
+      const std::new_handler handler = std::get_new_handler();
+      if (handler == nullptr) throw std::bad_alloc();
+      handler();
+      p = std::calloc(n, sizeof(T));
+    }
     return static_cast<T*>(p);
   }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 namespace cellsieve {
 namespace {
 
@@ -76,6 +78,22 @@ TEST(Tables, FractGrowthKeepsAllSixTables) {
   expect_kept(t.fract_image, 3, 16, "fract_image");
   expect_kept(t.rep_image, 3, 16, "rep_image");
   EXPECT_EQ(t.rep_image.rows(), 3);
+}
+
+// A table that cannot be had goes to the installed new-handler, as operator new would send it (the
+// programs' handler stops the run with its out-of-memory message), and throws std::bad_alloc
+// without one; the size of 2^31 x 2^31 doubles overflows calloc's product and is refused at once.
+TEST(Tables, FailedAllocationGoesToTheNewHandler) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer stops the process at a calloc it cannot serve";
+#endif
+  struct HandlerCalled {};
+  volatile int32_t side = 2147483647;  // not a constant, so the compiler does not flag the size
+  const std::new_handler before = std::set_new_handler([] { throw HandlerCalled{}; });
+  EXPECT_THROW(Grid<double>(side, side), HandlerCalled);
+  std::set_new_handler(nullptr);
+  EXPECT_THROW(Grid<double>(side, side), std::bad_alloc);
+  std::set_new_handler(before);
 }
 
 TEST(Tables, OtherGrowthKeepsEntries) {
