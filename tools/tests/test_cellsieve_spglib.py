@@ -21,6 +21,9 @@ import numpy as np
 import spglib
 from cctbx import sgtbx
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from check_cellsieve_rounding import lattice_from  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIN = os.path.join(os.environ.get("SGL_BIN_DIR", os.path.join(ROOT, "build", "plain")), "cellsieve")
 DATA = os.path.join(ROOT, "data") + "/"
@@ -47,15 +50,6 @@ def read_input(text):
     types = [int(v) for v in lines[10].split()]
     pos = np.array([[float(v) for v in lines[11 + i].split()] for i in range(n)])
     return p, cell, types, pos
-
-
-def lattice_from(p):
-    a, b, c = p[:3]
-    al, be, ga = (math.radians(x) for x in p[3:])
-    cx = c * math.cos(be)
-    cy = c * (math.cos(al) - math.cos(be) * math.cos(ga)) / math.sin(ga)
-    return np.array([[a, 0, 0], [b * math.cos(ga), b * math.sin(ga), 0],
-                     [cx, cy, math.sqrt(c * c - cx * cx - cy * cy)]])
 
 
 def run(text):
