@@ -33,9 +33,74 @@ double dot9(const std::array<double, 10>& a, const std::array<double, 10>& b) {
   return sum;
 }
 
+// The strain fit in the lengths form: 18 unknowns, x_1..x_9 the entries of H (x_(3(m-1)+l) =
+// H(l, m)), the only ones minimised, and x_10..x_18 the entries of D relative to the lengths of
+// the basis vectors (D(l, i) = len(i) x_(9+3(i-1)+l)), reduced by the elimination of the
+// displacement fits with its absolute zero test. See settle_strain for where it is used.
+constexpr int32_t kLengthsFormVars = 18;
+
+// The column of the entry (l, i) of the relative basis change.
+constexpr int32_t change_var(int l, int i) { return 9 + 3 * (i - 1) + l; }
+
+void start_lengths_form(Tables& t, const Mat3& p_inv, const Vec3& len, int32_t& neq) {
+  t.start_system(kLengthsFormVars);
+  const int32_t rhs = kLengthsFormVars + 1;
+  for (int m = 1; m <= 3; ++m)
+    for (int l = 1; l <= 3; ++l) {
+      // H(l, m) - sum over i of D(l, i) P^-1(i, m) = 0.
+      const int32_t e = neq + 1;
+      t.before_equation(e);
+      for (int32_t v = 1; v <= rhs; ++v) t.eqs(v, e) = 0.0;
+      t.eqs(3 * (m - 1) + l, e) = 1.0;
+      for (int i = 1; i <= 3; ++i) t.eqs(change_var(l, i), e) = -len[i - 1] * at(p_inv, i, m);
+      neq = e;
+    }
+}
+
+void append_lengths_form(Tables& t, const Mat3& p, const Vec3& len, const Mat3& r, const Mat3& n, int32_t& neq) {
+  t.start_system(kLengthsFormVars);
+  const int32_t rhs = kLengthsFormVars + 1;
+  Mat3 pn{}, rp{};
+  matrix_mlt(p, n, pn);
+  matrix_mlt(r, p, rp);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      // Entry (j, i) of R D - D N = P N - R P.
+      const int32_t e = neq + 1;
+      t.before_equation(e);
+      for (int32_t v = 1; v <= rhs; ++v) t.eqs(v, e) = 0.0;
+      t.eqs(rhs, e) = at(pn, j, i) - at(rp, j, i);
+      for (int l = 1; l <= 3; ++l) {
+        t.eqs(change_var(l, i), e) += len[i - 1] * at(r, j, l);
+        t.eqs(change_var(j, l), e) -= at(n, l, i) * len[l - 1];
+      }
+      neq = e;
+    }
+}
+
+// The lengths form's D for the rotations of sys; false when its elimination finds the equations
+// contradictory.
+bool fit_lengths_form(Tables& t, const StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Vec3& len,
+                      Mat3& d) {
+  int32_t neq = 0;
+  start_lengths_form(t, p_inv, len, neq);
+  for (const auto& [r, n] : sys.rotations) append_lengths_form(t, p, len, r, n, neq);
+  std::vector<double> x;
+  if (!fit_min_norm(t, neq, kLengthsFormVars, 1, 9, x)) return false;
+  for (int i = 1; i <= 3; ++i)
+    for (int l = 1; l <= 3; ++l) at(d, l, i) = len[i - 1] * x[change_var(l, i)];
+  return true;
+}
+
+// Two strains agree when no entry differs by more than this fraction of the longest basis vector:
+// far above the rounding of floating point (1e-16 of the lengths times the basis's condition),
+// far below the strain that the rounding of a lattice's printed digits leaves (1e-10 and more).
+constexpr double kSameStrain = 1e-12;
+
 }  // namespace
 
 void add_strain_rotation(StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Mat3& r, const Mat3& n) {
+  sys.rotations.emplace_back(r, n);
   // R' - R = (P N - R P) P^-1: exactly zero when R maps P onto itself as N says in floating
   // point (the identity always), and formed from the small difference otherwise.
   Mat3 pn{}, rp{};
@@ -83,6 +148,16 @@ void fit_strain(const StrainSystem& sys, const Mat3& p, Mat3& d) {
   for (const auto& q : basis)
     for (int k = 0; k < 9; ++k) h[k] += q[9] * q[k];
   matrix_mlt(h, p, d);
+}
+
+void settle_strain(Tables& t, const StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Vec3& len, Mat3& d) {
+  fit_strain(sys, p, d);
+  Mat3 lengths_form{};
+  if (!fit_lengths_form(t, sys, p, p_inv, len, lengths_form)) return;
+  const double tol = kSameStrain * longest_column(p);
+  for (int k = 0; k < 9; ++k)
+    if (!(std::fabs(lengths_form[k] - d[k]) <= tol)) return;
+  d = lengths_form;
 }
 
 bool fit_min_norm(Tables& t, int32_t neq, int32_t nvar, int32_t lo, int32_t hi, std::vector<double>& x) {

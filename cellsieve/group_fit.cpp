@@ -27,7 +27,7 @@ bool Run::fit_group(int32_t c) {
     add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, n);
   }
   Mat3 d{};
-  fit_strain(strain, x.prim_basis, d);
+  settle_strain(t, strain, x.prim_basis, x.prim_basis_inv, x.prim_length, d);
   g.rms_strain = rms_strain_of(x.prim_basis_inv, d);
   if (!(g.rms_strain <= s.smax)) return false;
   Mat3& ps = g.prim_strained;

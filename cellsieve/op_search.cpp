@@ -70,7 +70,7 @@ void Run::find_point_operations() {
     StrainSystem strain;
     add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
     Mat3 d{};
-    fit_strain(strain, x.prim_basis, d);
+    settle_strain(t, strain, x.prim_basis, x.prim_basis_inv, x.prim_length, d);
     const double rms_strain = rms_strain_of(x.prim_basis_inv, d);
     if (!(rms_strain <= s.smax)) continue;
 

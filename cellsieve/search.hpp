@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cellsieve/id_spacegroup.hpp"
@@ -113,10 +114,22 @@ Mat3 integer_matrix(const Mat3& p, const Mat3& p_inv, const Mat3& r);
 // symmetric lattice near P.
 struct StrainSystem {
   std::vector<std::array<double, 10>> rows;  // 9 coefficients of H (column by column), then the right-hand side
+  std::vector<std::pair<Mat3, Mat3>> rotations;  // R and N of each rotation added
 };
 void add_strain_rotation(StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Mat3& r, const Mat3& n);
 // The minimum-norm H of the system, and D = H P.
 void fit_strain(const StrainSystem& sys, const Mat3& p, Mat3& d);
+// The strain the search uses: fit_strain's D, unless the same minimum solved in the lengths form
+// (18 unknowns, the entries of H and those of D over the basis lengths, reduced with the absolute
+// zero test of the displacement fits) agrees with it to 1e-12 of the longest basis vector; then
+// that one. The two differ only by rounding wherever the lengths form is sound, which is every
+// lattice symmetric up to the rounding of floating point, and there the lengths form's last bits
+// are kept: a translation at exactly half a lattice vector (an F-centred cell written with exact
+// lengths and right angles) is decided by those bits, and such reports keep the translations
+// that the lengths form gives them. A lattice whose printed digits leave a larger deviation, where
+// the lengths form's zero test can misjudge the rank, gets fit_strain's D. p_inv and len are the
+// inverse of P and the lengths of its columns.
+void settle_strain(Tables& t, const StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Vec3& len, Mat3& d);
 
 // The minimum-norm fit of the neq equations of nvar variables, x_lo..x_hi minimised; x receives
 // x_1..x_nvar (x[0] unused). False when the equations contradict each other, or when a variable

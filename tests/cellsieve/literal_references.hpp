@@ -106,7 +106,7 @@ inline LiteralOperations literal_point_operations(Run& run) {
     StrainSystem strain;
     add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
     Mat3 d{};
-    fit_strain(strain, x.prim_basis, d);
+    settle_strain(t, strain, x.prim_basis, x.prim_basis_inv, x.prim_length, d);
     if (!(rms_strain_of(x.prim_basis_inv, d) <= s.smax)) continue;
     Mat3 ps{};
     for (int i = 0; i < 9; ++i) ps[i] = x.prim_basis[i] + d[i];

@@ -226,5 +226,23 @@ TEST(Process, StrainOfALongNeedleIsThatOfItsPrincipalStretches) {
       << r.out;
 }
 
+TEST(Process, ExactSiliconKeepsTheTranslationsOfItsLengthsForm) {
+  // Silicon written with exact lengths and right angles: the fitted strain is rounding alone, and
+  // a translation at exactly half a lattice vector (4 c23 carries the second atom of the primitive
+  // cell half a cell away) is decided by its last bits. The strain of the lengths form is kept
+  // where the two fits agree, and its report prints 0.25 0.75 0.75; the other fit's bits print the
+  // equivalent 0.25 0.25 0.25, one F-centring vector away.
+  DataDir data;
+  sgl::testing::TempDir work;
+  const std::string input =
+      "silicon\n4\n0.01 0.001\n0.001 0.0001\n2\n5.4300 5.4300 5.4300 90 90 90\n1 0 0\n0 1 0\n0 0 1\n8\n"
+      "1 1 1 1 1 1 1 1\n0 0 0\n0 0.5 0.5\n0.5 0 0.5\n0.5 0.5 0\n0.25 0.25 0.25\n0.25 0.75 0.75\n"
+      "0.75 0.25 0.75\n0.75 0.75 0.25\n";
+  const Outcome r = run_cellsieve(input, data.slash(), work.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("\n4 c23      0.25000   0.75000   0.75000        0.00000        0.00000\n"), std::string::npos)
+      << r.out;
+}
+
 }  // namespace
 }  // namespace cellsieve
