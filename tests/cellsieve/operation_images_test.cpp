@@ -157,18 +157,6 @@ Input noisy_cubic(double noise, double dmax) {
   return in;
 }
 
-// SrTiO3 3 x 1 x 1 with one O moved 0.15 A along y: some operations fit within dmax with two
-// translations, the better one kept.
-Input perovskite_defect() {
-  Input in;
-  in.params = {3.905, 3.905, 3.905, 90, 90, 90};
-  in.atoms = {{1, 0, 0, 0}, {2, 0.5, 0.5, 0.5}, {3, 0.5, 0.5, 0}, {3, 0.5, 0, 0.5}, {3, 0, 0.5, 0.5}};
-  in = testing::supercell(in, 3, 1, 1);
-  in.atoms[3].y += 0.15 / 3.905;
-  in.dmax = 0.03;
-  return in;
-}
-
 TEST(OperationImages, TheOperationSearchKeepsTheLiteralResults) {
   // The rms of the inversion of the displaced pairs (n = 40): 0.02 sqrt(78 / 12800) = 0.0015612 A.
   const struct {
@@ -185,7 +173,7 @@ TEST(OperationImages, TheOperationSearchKeepsTheLiteralResults) {
       {"doubled cell, reduced atoms of two input atoms", doubled_pairs(0.02, 0.001364), {1, 2}, 2},
       {"noise on every atom", noisy_cubic(0.004, 0.01), {0, 1, 2}, 48},
       {"noise near dmax (44 of 48 fit)", noisy_cubic(0.0125, 0.01), {0}, 44},
-      {"a defect fitting two translations", perovskite_defect(), {0}, -1},
+      {"a defect fitting two translations", testing::perovskite_defect(), {0}, -1},
   };
   for (const auto& c : cases) {
     for (int32_t cur : c.sublattices) {

@@ -218,6 +218,14 @@ void literal_solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t l
   }
 }
 
+// Whether solve_eqs leaves the table a with the bits that the literal elimination leaves.
+bool same_bits_as_literal(const std::vector<double>& a, int32_t neq, int32_t nvar, int32_t lda) {
+  std::vector<double> fast = a, literal = a;
+  solve_eqs(fast, neq, nvar + 1, lda);
+  literal_solve_eqs(literal, neq, nvar + 1, lda);
+  return std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)) == 0;
+}
+
 // Seeded sparse systems of the shapes of the fits, with exact zeros of both signs, entries below
 // the tolerance, repeated and dependent rows and, now and then, an infinite or NaN entry: the
 // result is bit for bit the literal elimination's (signs of zeros and NaN included).
@@ -243,10 +251,7 @@ TEST(SolveEqs, SameBitsAsTheLiteralElimination) {
       }
     if (neq > 2 && trial % 4 == 0)  // a row repeated with a negative factor
       for (int32_t m = 0; m <= nvar; ++m) a[static_cast<std::size_t>(neq - 1) * lda + m] = -2.0 * a[m];
-    std::vector<double> fast = a, literal = a;
-    solve_eqs(fast, neq, nvar + 1, lda);
-    literal_solve_eqs(literal, neq, nvar + 1, lda);
-    if (std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)) != 0) ++differing;
+    if (!same_bits_as_literal(a, neq, nvar, lda)) ++differing;
   }
   EXPECT_EQ(differing, 0);
 }
@@ -286,10 +291,7 @@ TEST(SolveEqs, LargeSparseTablesSameBitsAsTheLiteralElimination) {
     }
     if (trial % 3 == 0)  // a row repeated with a negative factor
       for (int32_t m = 0; m <= nvar; ++m) a[static_cast<std::size_t>(neq - 1) * lda + m] = -2.0 * a[m];
-    std::vector<double> fast = a, literal = a;
-    solve_eqs(fast, neq, nvar + 1, lda);
-    literal_solve_eqs(literal, neq, nvar + 1, lda);
-    if (std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(double)) != 0) ++differing;
+    if (!same_bits_as_literal(a, neq, nvar, lda)) ++differing;
   }
   EXPECT_EQ(differing, 0);
 }

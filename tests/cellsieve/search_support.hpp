@@ -64,6 +64,18 @@ inline Input supercell(Input in, int n1, int n2, int n3) {
   return in;
 }
 
+// SrTiO3 3 x 1 x 1 with the O at (1/2, 0, 1/2) of the first cell moved 0.15 A along y, dmax
+// 0.03: some operations fit within dmax with two translations, the better one kept.
+inline Input perovskite_defect() {
+  Input in;
+  in.params = {3.905, 3.905, 3.905, 90, 90, 90};
+  in.atoms = {{1, 0, 0, 0}, {2, 0.5, 0.5, 0.5}, {3, 0.5, 0.5, 0}, {3, 0.5, 0, 0.5}, {3, 0, 0.5, 0.5}};
+  in = supercell(in, 3, 1, 1);
+  in.atoms[3].y += 0.15 / 3.905;
+  in.dmax = 0.03;
+  return in;
+}
+
 class SearchRun {
  public:
   explicit SearchRun(const Input& in) {
