@@ -154,10 +154,14 @@ void settle_strain(Tables& t, const StrainSystem& sys, const Mat3& p, const Mat3
   fit_strain(sys, p, d);
   Mat3 lengths_form{};
   if (!fit_lengths_form(t, sys, p, p_inv, len, lengths_form)) return;
+  if (same_strain(lengths_form, d, p)) d = lengths_form;
+}
+
+bool same_strain(const Mat3& a, const Mat3& b, const Mat3& p) {
   const double tol = kSameStrain * longest_column(p);
   for (int k = 0; k < 9; ++k)
-    if (!(std::fabs(lengths_form[k] - d[k]) <= tol)) return;
-  d = lengths_form;
+    if (!(std::fabs(a[k] - b[k]) <= tol)) return false;
+  return true;
 }
 
 bool fit_min_norm(Tables& t, int32_t neq, int32_t nvar, int32_t lo, int32_t hi, std::vector<double>& x) {

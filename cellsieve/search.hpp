@@ -130,6 +130,8 @@ void fit_strain(const StrainSystem& sys, const Mat3& p, Mat3& d);
 // the lengths form's zero test can misjudge the rank, gets fit_strain's D. p_inv and len are the
 // inverse of P and the lengths of its columns.
 void settle_strain(Tables& t, const StrainSystem& sys, const Mat3& p, const Mat3& p_inv, const Vec3& len, Mat3& d);
+// Whether two changes of the basis P agree to 1e-12 of its longest vector, entry by entry.
+bool same_strain(const Mat3& a, const Mat3& b, const Mat3& p);
 
 // The minimum-norm fit of the neq equations of nvar variables, x_lo..x_hi minimised; x receives
 // x_1..x_nvar (x[0] unused). False when the equations contradict each other, or when a variable

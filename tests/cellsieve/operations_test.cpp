@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "cellsieve/real_equations.hpp"
@@ -112,6 +113,27 @@ TEST(Operations, IdentityNeedsExactlyNoStrain) {
   EXPECT_EQ(run.search.oplist[1], 1);
 }
 
+// The fit in the lengths form is kept only where it agrees with the robust one to 1e-12 of the
+// longest basis vector (here 10 A): a difference of 0.9e-11 A in one entry agrees, 1.1e-11 A does
+// not, whichever entry and sign.
+TEST(Operations, StrainsAgreeToATrillionthOfTheLongestVector) {
+  const Mat3 p = {3, 0, 0, 0, 4, 0, 1, 0, 10};  // columns of lengths 3, 4 and sqrt(101)
+  const double longest = std::sqrt(101.0);
+  const Mat3 base = {1e-9, -2e-10, 0, 0, 3e-10, 0, 0, 0, -1e-9};
+  for (int k = 0; k < 9; ++k)
+    for (double sign : {1.0, -1.0}) {
+      Mat3 near = base, far = base;
+      near[k] += sign * 0.9e-12 * longest;
+      far[k] += sign * 1.1e-12 * longest;
+      EXPECT_TRUE(same_strain(base, near, p)) << k;
+      EXPECT_FALSE(same_strain(base, far, p)) << k;
+    }
+  EXPECT_TRUE(same_strain(base, base, p));
+  Mat3 nan = base;
+  nan[4] = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(same_strain(base, nan, p));
+}
+
 TEST(Operations, StrainLimitIsInclusive) {
   // A slightly tetragonal one-atom cell: the fourfold axis along a needs a strain; smax equal to
   // that strain accepts it, the next smaller double rejects it.
@@ -208,12 +230,7 @@ TEST(Operations, EachOperationKeepsTheTranslationThatFitsBest) {
   // (1/3, 0, 0) of the second Sr; the first candidate, through the origin, fits within dmax too
   // (rms 0.0274, the O and its image each moved), and with it stored the exact group Pmm2 was
   // never formed.
-  Input in;
-  in.params = {3.905, 3.905, 3.905, 90, 90, 90};
-  in.atoms = {{1, 0, 0, 0}, {2, 0.5, 0.5, 0.5}, {3, 0.5, 0.5, 0}, {3, 0.5, 0, 0.5}, {3, 0, 0.5, 0.5}};
-  in = testing::supercell(in, 3, 1, 1);
-  in.atoms[3].y += 0.15 / 3.905;
-  in.dmax = 0.03;
+  const Input in = testing::perovskite_defect();
   SearchRun r(in);
   const auto rows = operation_rows(r.through_operations());
   int exact = 0;
