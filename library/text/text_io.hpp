@@ -187,6 +187,11 @@ ReadOutcome read_free_text(std::string_view text, std::span<const InItem> items,
 ReadOutcome read_free_text(std::string_view text, std::initializer_list<InItem> items,
                            ReadHandling handling = {});
 
+// As read_free_each, from a text, which is one line: running out of values is end of input.
+ReadOutcome read_free_text_each(std::string_view text, std::size_t count,
+                                const std::function<InItem(std::size_t)>& item_at,
+                                ReadHandling handling = {});
+
 // One whole array filled from a binary record: little-endian integers of 1, 2 and 4 bytes,
 // logicals of 4 bytes (nonzero is true), texts as their bytes.
 class RecordItem {
@@ -252,6 +257,13 @@ struct FreeReadRest {
   std::string_view text;
 };
 FreeReadRest free_read_rest(int unit);
+
+// Whether the next line of a unit can be read without waiting: its read-ahead holds a whole line,
+// or the unit's file gives the rest of one at once (a poll that does not wait), or the input has
+// ended or failed, which the read then reports. A reader that must not wait for input nobody
+// may send (a pipe its writer keeps open) reads on only while this holds; a regular file always
+// gives its lines at once.
+bool line_ready(int unit);
 
 // True when the unit is connected (0, 5 and 6 always are).
 bool unit_is_open(int unit);

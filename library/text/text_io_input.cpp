@@ -538,4 +538,12 @@ ReadOutcome read_free_text(std::string_view text, std::initializer_list<InItem> 
   return read_free_text(text, std::span<const InItem>(items.begin(), items.size()), handling);
 }
 
+ReadOutcome read_free_text_each(std::string_view text, std::size_t count,
+                                const std::function<InItem(std::size_t)>& item_at,
+                                ReadHandling handling) {
+  textio::LineSource source(text);
+  return textio::settle_read(textio::read_values(source, count, item_at), handling,
+                             textio::kInternalUnit);
+}
+
 }  // namespace sgl

@@ -3,6 +3,7 @@
 #include "library/text/text_io_units.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -592,6 +593,22 @@ std::size_t last_line_number(int unit) {
   std::size_t number = 0;
   textio::unit_last_line(unit, number);
   return number;
+}
+
+bool line_ready(int unit) {
+  textio::Connection& c = textio::connection(unit, Operation::read);
+  for (;;) {
+    if (c.in.find('\n', c.in_pos) != std::string::npos) return true;
+    // Raw bytes beyond twice the line bound fail the read at once, without more input.
+    if (c.in.size() - c.in_pos > 2 * textio::kMaxLineLength) return true;
+    pollfd p{c.fd, POLLIN, 0};
+    const int polled = ::poll(&p, 1, 0);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;
+    bool got = false;
+    // A failure or the end of the input: the read reports it without waiting.
+    if (textio::refill(c, got) != 0 || !got) return true;
+  }
 }
 
 FreeReadRest free_read_rest(int unit) {
