@@ -39,6 +39,22 @@ void write_both(std::string_view format, std::initializer_list<sgl::OutItem> ite
   to_both([&](int u) { sgl::write_line(u, format, items); });
 }
 
+// A line of standard input that a refusal names: its number (from 1) and its text.
+struct InputLine {
+  std::size_t number = 0;
+  std::string text;
+};
+
+// The line on which the last read of standard input ended.
+InputLine line_read() {
+  return {sgl::last_line_number(kIn), std::string(sgl::trim_trailing_blanks(sgl::last_line_read(kIn)))};
+}
+
+// The last line of a refusal.
+std::string naming(const InputLine& line) {
+  return "Line " + std::to_string(line.number) + " of standard input: " + line.text;
+}
+
 // One answer of the dialogue, free format; `awaited` names it when the input ends before it.
 void read_answer(std::initializer_list<sgl::InItem> items, std::string_view awaited) {
   sgl::read_free(kIn, items, {.awaited = awaited});
@@ -220,6 +236,54 @@ void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t na
                           counted(positions + further, "position") + " given for " + counted(natoms, "atom") +
                           untyped,
                       "Line " + std::to_string(number) + " of standard input: " + text});
+}
+
+// One position line as read: the line, and what is wrong with it.
+struct PositionLine {
+  InputLine line;
+  int missing = 0;     // (from 1) the first coordinate without a number (a null value, a slash, the line's end), or 0
+  bool extra = false;  // a fourth number follows the third
+};
+
+// Whether a line holds nothing but blanks (and tabs, which TABSIZE=0 keeps).
+bool blank_line(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Reads the position of one atom: the next line that is not blank, which holds its three numbers
+// and may go on with text or a comment, but not with a further number (a word that begins as a
+// number does, as for the lines after the last position). A position is read from
+// its own line alone, so that a number missing from it (a null value "0.5,,0.2", a slash before
+// the third) or a number too many ("0,67 0,33 0,88", decimal commas read as 0 67 0 and more)
+// names that line instead of shifting every later position. Returns false when the input ends
+// first and `end_branch` is set (otherwise the end stops the run naming `awaited`).
+bool read_position(Vec3& x, PositionLine& read, const std::string& awaited, bool end_branch) {
+  std::string column(1, ' ');
+  do {
+    if (sgl::read_line(kIn, "(a1)", {column}, {.end_branch = end_branch, .awaited = awaited}) ==
+        sgl::ReadOutcome::end)
+      return false;
+  } while (blank_line(sgl::last_line_read(kIn)));
+  read = {line_read()};
+  std::array<bool, 3> given{};
+  std::string fourth(3, ' ');  // the start of a fourth value, enough to tell a number
+  sgl::read_free_text_each(
+      read.line.text, 4,
+      [&](std::size_t k) -> sgl::InItem {
+        if (k == 3) return fourth;
+        given[k] = true;
+        return x[k];
+      },
+      {.end_branch = true, .text_of_unit = kIn});
+  for (int k = 0; k < 3 && read.missing == 0; ++k)
+    if (!given[k]) read.missing = k + 1;
+  read.extra = begins_with_number(fourth);
+  return true;
+}
+
+[[noreturn]] void refuse_position(const PositionLine& read, int32_t atom) {
+  const std::string what = read.missing != 0 ? "no number for coordinate " + std::to_string(read.missing) +
+                                                   " of atom " + std::to_string(atom)
+                                             : "a fourth number on the line of atom " + std::to_string(atom);
+  numbered_error(46, {"Invalid input:  " + what + "; a position is three numbers on one line", naming(read.line)});
 }
 
 }  // namespace
@@ -412,16 +476,20 @@ void Run::input_dialogue() {
 
   write_both("(a49)", {"Position of each atom (dimensionless coordinates)"});
   // With a faulty type list the positions are counted for its message: an input that ends among
-  // them ends the count.
+  // them ends the count. Otherwise a position line that is not three numbers ends the reads.
   std::vector<Vec3> positions;
+  PositionLine faulty;
+  int32_t faulty_atom = 0;
   for (int32_t n = 1; n <= s.natoms; ++n) {
     Vec3& x = positions.emplace_back(Vec3{0.0, 0.0, 0.0});
-    const std::string awaited = "the position of atom " + std::to_string(n) + of_all;
-    if (!type_list.faulty) {
-      read_answer({x[0], x[1], x[2]}, awaited);
-    } else if (sgl::read_free(kIn, {x[0], x[1], x[2]}, {.end_branch = true, .awaited = awaited}) ==
-               sgl::ReadOutcome::end) {
+    PositionLine read;
+    if (!read_position(x, read, "the position of atom " + std::to_string(n) + of_all, type_list.faulty)) {
       positions.pop_back();
+      break;
+    }
+    if (!type_list.faulty && (read.missing != 0 || read.extra)) {
+      faulty = read;
+      faulty_atom = n;
       break;
     }
   }
@@ -429,6 +497,7 @@ void Run::input_dialogue() {
     const Vec3& x = positions[k];
     write_both("(a,3f10.5)", {sgl::integer_field(static_cast<int64_t>(k) + 1, 4), x[0], x[1], x[2]});
   }
+  if (faulty_atom != 0) refuse_position(faulty, faulty_atom);
   refuse_unmatched_count(type_list, static_cast<int64_t>(positions.size()), s.natoms);
 
   create_atom_arrays();

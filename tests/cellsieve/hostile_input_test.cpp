@@ -50,6 +50,11 @@ std::string error(const std::string& code, const std::string& line) {
   return " Error " + code + " in cellsieve\n " + line + "\n";
 }
 
+// A numbered error that names line `number` of the input, which holds `text`.
+std::string error(const std::string& code, const std::string& line, int number, const std::string& text) {
+  return error(code, line) + " Line " + std::to_string(number) + " of standard input: " + text + "\n";
+}
+
 // A cellsieve example, its first `keep` lines with the lines numbered in `replaced` (from 1)
 // changed.
 std::string example(const std::string& name, const std::map<int, std::string>& replaced, int keep) {
@@ -100,6 +105,7 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
   const std::string params = "Lattice parameters, a,b,c,alpha,beta,gamma:\n";
   const std::string cell_echo = "Vectors defining the unit cell (dimensionless coordinates):\n";
   const std::string h02 = " Error in symmetry.dat:  record 49 (3 h02):  ";
+  const std::string one_line = "; a position is three numbers on one line";
   const Case cases[] = {
       // Two atoms of one type at one point: every operation, the identity included, maps both
       // onto one, and the summary had no group at all.
@@ -203,10 +209,10 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
            " Line 11 of standard input: 1 1 2 2\n"},
       {"a repeat count beyond the count", zno({{10, "2"}, {11, "4*1"}}), 1, "   2   0.66667   0.33333   0.50000\n",
        error("046", "Invalid input:  4 types and 4 positions given for 2 atoms") + " Line 11 of standard input: 4*1\n"},
+      // The second line of types is no position (it took the first number of the next line).
       {"types on two lines, the count of the first", zno({{10, "2"}, {11, "1 1\n2 2"}}), 1,
-       "   1   2.00000   2.00000   0.33333\n   2   0.66667   0.33333   0.50000\n",
-       error("046", "Invalid input:  2 types and 4 positions given for 2 atoms") +
-           " Line 15 of standard input: 0.333333 0.666667 0.381900\n"},
+       "Position of each atom (dimensionless coordinates)\n   1   2.00000   2.00000   0.00000\n",
+       error("046", "Invalid input:  no number for coordinate 3 of atom 1" + one_line, 12, "2 2")},
       {"a line of numbers after the last position", zno() + "0.1 0.2 0.3\n", 1, kZnoPositions,
        error("046", "Invalid input:  4 types and 5 positions given for 4 atoms") +
            " Line 16 of standard input: 0.1 0.2 0.3\n"},
@@ -232,6 +238,24 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       {"a comment after the types", zno({{11, "1 1 2 2 ! Zn Zn O O"}}), 0, "", ""},
       {"a slash after the last type", zno({{11, "1 1 2 2 /"}}), 0, "", ""},
       {"comment and text lines after the positions", zno() + "\n! Kisi and Elcombe\nend\n", 0, "", ""},
+      // Each position is three numbers on its own line. A number missing from it (a null value, a
+      // slash, the line's end) or one too many (decimal commas: 0,67 is 0 and 67) took numbers from
+      // the wrong places and gave ZnO as another structure with exit status 0.
+      {"a null value in a position", zno({{15, "0.666667,,0.881900"}}), 1, "   4   0.66667   0.00000   0.88190\n",
+       error("046", "Invalid input:  no number for coordinate 2 of atom 4" + one_line, 15, "0.666667,,0.881900")},
+      {"a slash before the third number", zno({{15, "0.666667 0.333333/ 0.881900"}}), 1,
+       "   4   0.66667   0.33333   0.00000\n",
+       error("046", "Invalid input:  no number for coordinate 3 of atom 4" + one_line, 15, "0.666667 0.333333/ 0.881900")},
+      {"two numbers on the line of atom 1", zno({{12, "0.333333 0.666667"}}), 1,
+       "Position of each atom (dimensionless coordinates)\n   1   0.33333   0.66667   0.00000\n",
+       error("046", "Invalid input:  no number for coordinate 3 of atom 1" + one_line, 12, "0.333333 0.666667")},
+      {"a fourth number", zno({{15, "0.666667 0.333333 0.881900 0.25"}}), 1, "   4   0.66667   0.33333   0.88190\n",
+       error("046", "Invalid input:  a fourth number on the line of atom 4" + one_line, 15,
+             "0.666667 0.333333 0.881900 0.25")},
+      {"decimal commas", zno({{15, "0,67 0,33 0,88"}}), 1, "   4   0.00000  67.00000   0.00000\n",
+       error("046", "Invalid input:  a fourth number on the line of atom 4" + one_line, 15, "0,67 0,33 0,88")},
+      {"a blank line, then text and a comment after a position",
+       zno({{12, "\n0.333333 0.666667 0.000000 Zn1 ! 2b"}}), 0, "", ""},
       // Counts and atom numbers beyond the four columns of their echo keep their digits.
       {"10000 atoms at one point", kCubic + kIdentityCell + "10000\n10000*1\n" + [] {
          std::string lines;
@@ -303,12 +327,13 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
                                "4\n1 1 1 1\n0 0 1/4\n0 0 0.75\n0.333333 0.666667 0.25\n0.666667 0.333333 0.75\n";
   DataDir probe;
   const Unhandled unhandled[] = {
+      // A position is read from the text of its line (an internal read).
       {"BaTiO3 with z typed 0.48.2", batio3({{13, "0.500000 0.500000 0.48.2"}}),
-       io_error + "? Illegal character in numeric input\n" + read5 +
-           "? Line 13 of standard input: 0.500000 0.500000 0.48.2\n"},
+       io_error + "? Illegal character in numeric input\n? READ(UNIT=INTERNAL,...\n"
+                  "? Line 13 of standard input: 0.500000 0.500000 0.48.2\n"},
       {"graphite with z typed 1/4", graphite,
-       io_error + "? Fraction in numeric input: write the value as a decimal number (0.25, not 1/4)\n" + read5 +
-           "? Line 12 of standard input: 0 0 1/4\n"},
+       io_error + "? Fraction in numeric input: write the value as a decimal number (0.25, not 1/4)\n"
+                  "? READ(UNIT=INTERNAL,...\n? Line 12 of standard input: 0 0 1/4\n"},
       // The input cut after each answer of the BaTiO3 example (form 2), and within the lattice
       // vectors of form 1 and the types.
       {"empty input", "", ended("is empty", "the title")},
