@@ -212,15 +212,20 @@ std::string counted(int64_t n, const std::string& what) {
 // 4 read types 1 1 and came out as hcp zinc). More types on the line that completes the type list
 // (a comment after "!" aside), an atom left without a type, or lines that begin with numbers after
 // the last position stop the run, naming the first such line with the counts of types and of
-// positions given (and the first atom without a type). Standard input on a terminal is a dialogue
-// that ends with its last answer: it is not read on to its end.
+// positions given (and the first atom without a type).
+//
+// The lines after the last position are read only as far as they are there: a driver may keep its
+// pipe open after the last answer and wait for the report, so the check never waits for input. A
+// file, or a pipe whose writer has closed it, is read to its end. Standard input on a terminal is
+// a dialogue that ends with its last answer: it is not read on.
 void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t natoms) {
   int64_t further = 0;
   std::size_t first_number = 0;
   std::string first_line;
   if (positions == natoms && ::isatty(0) != 1) {
     std::string column(1, ' ');
-    while (sgl::read_line(kIn, "(a1)", {column}, {.end_branch = true}) == sgl::ReadOutcome::ok) {
+    while (sgl::line_ready(kIn) &&
+           sgl::read_line(kIn, "(a1)", {column}, {.end_branch = true}) == sgl::ReadOutcome::ok) {
       const std::string_view line = sgl::last_line_read(kIn);
       if (!begins_with_number(line) || further++ > 0) continue;
       first_number = sgl::last_line_number(kIn);

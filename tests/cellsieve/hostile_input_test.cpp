@@ -4,19 +4,16 @@
 // data directory) stops it at start-up naming the record. Inputs that are unusual but sound are
 // searched to the summary. A number typed in a form the reads cannot take whole, and input that
 // ends early, stop with exit status 255 naming the line, or what the read still expected; the
-// memory of a run on short input follows the input, not the atom count it gives.
+// memory of a run on short input follows the input, not the atom count it gives. No run waits for
+// input after its last answer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -24,6 +21,7 @@
 #include <vector>
 
 #include "tests/cellsieve/process_support.hpp"
+#include "tests/text_io_child.hpp"
 
 namespace cellsieve {
 namespace {
@@ -413,8 +411,8 @@ TEST(HostileInput, NumbersLongerThanAWordAreReadWhole) {
 }
 
 // A dialogue typed at a terminal ends with its last answer: the check for lines after the last
-// position reads standard input to its end only when it is no terminal, or the run would wait for
-// input that never comes. The terminal stays open here, as a user's does.
+// position does not read on at a terminal, or the run would wait for input that never comes. The
+// terminal stays open here, as a user's does.
 TEST(HostileInput, ADialogueAtATerminalEndsWithItsLastAnswer) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminals";
@@ -423,39 +421,71 @@ TEST(HostileInput, ADialogueAtATerminalEndsWithItsLastAnswer) {
   sgl::testing::TempDir work;
   const std::string out = (work.path() / "run.out").string();
   const std::string exe = std::string(SGL_BIN_DIR) + "/cellsieve";
-  const std::string xtaldir = "XTALDIR=" + data.slash();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     ::setsid();
     const int in = ::open(slave.c_str(), O_RDWR);
     const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || to < 0 || ::dup2(in, 0) < 0 || ::dup2(to, 1) < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(127);
-    ::putenv(const_cast<char*>(xtaldir.c_str()));
-    ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    text_io_test::exec_child({exe}, {"XTALDIR=" + data.slash()});
   }
+  text_io_test::ChildGuard run(pid);  // killed and reaped on every way out of the test
   const std::string input = zno();
   ASSERT_EQ(::write(master, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   // The terminal echoes the input back to this side: drained so that it never fills.
   ::fcntl(master, F_SETFL, O_NONBLOCK);
-  int status = 0;
-  pid_t done = 0;
+  int status = text_io_test::ChildGuard::kStillRunning;
   char echo[4096];
-  for (int k = 0; k < 600 && done == 0; ++k) {
+  for (int k = 0; k < 600 && status == text_io_test::ChildGuard::kStillRunning; ++k) {
     while (::read(master, echo, sizeof echo) > 0) {
     }
-    done = ::waitpid(child, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (done == 0) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    status = run.wait(std::chrono::milliseconds(50));
   }
   ::close(master);
-  ASSERT_NE(done, 0) << "cellsieve still waits for input after the last position";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(status, 0) << "cellsieve still waits for input after the last position, or failed";
   EXPECT_NE(sgl::testing::slurp(out).find(kSummaryHead + "186  P63mc"), std::string::npos) << sgl::testing::slurp(out);
+}
+
+// A driver that keeps its pipe open after the last answer gets the report: after the last
+// position the run reads only the lines already there (a line of numbers among them is refused)
+// and never waits for more.
+TEST(HostileInput, APipeHeldOpenAfterTheLastAnswerGetsTheReport) {
+  struct Held {
+    const char* what;
+    std::string input;
+    int status;
+    std::string found;  // in standard output
+  };
+  const Held cases[] = {
+      {"the answers alone", zno(), 0, kSummaryHead + "186  P63mc"},
+      {"a line of numbers after them", zno() + "0.1 0.2 0.3\n", 1,
+       error("046", "Invalid input:  4 types and 5 positions given for 4 atoms", 16, "0.1 0.2 0.3")},
+  };
+  for (const Held& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataDir data;
+    sgl::testing::TempDir work;
+    const std::string out = (work.path() / "run.out").string();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // The whole input is in the pipe before the run starts (it is far below the pipe's capacity);
+    // this end stays open until the run has ended.
+    const bool written = ::write(fds[1], c.input.data(), c.input.size()) == static_cast<ssize_t>(c.input.size());
+    const pid_t pid = written ? ::fork() : -1;
+    if (pid == 0) {
+      const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (to < 0 || ::dup2(fds[0], 0) < 0 || ::dup2(to, 1) < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(127);
+      ::close(fds[1]);
+      text_io_test::exec_child({std::string(SGL_BIN_DIR) + "/cellsieve"}, {"XTALDIR=" + data.slash()});
+    }
+    text_io_test::ChildGuard run(pid);  // killed and reaped on every way out of the test
+    const int status = run.wait(std::chrono::seconds(30));
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(written);
+    ASSERT_EQ(status, c.status) << "cellsieve still waits for input after the last position, or failed";
+    EXPECT_NE(sgl::testing::slurp(out).find(c.found), std::string::npos) << sgl::testing::slurp(out);
+  }
 }
 
 // Types and counts too wide for the columns of their echo are written whole after a blank, never as
