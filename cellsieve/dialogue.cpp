@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -152,22 +153,51 @@ struct TypeList {
   std::string line;
 };
 
-// The words of a text up to a comment ("!"), separated by blanks, tabs, commas and slashes.
-int64_t words_before_comment(std::string_view text) {
-  text = text.substr(0, text.find('!'));
-  int64_t words = 0;
-  bool in_word = false;
-  for (char c : text) {
-    const bool separator = c == ' ' || c == '\t' || c == ',' || c == '/';
-    if (!separator && !in_word) ++words;
-    in_word = !separator;
+// The types that the rest of the type line gives, as a free-format read would take them: its words
+// up to a comment ("!") or a slash, which ends the answer as it ends every other. A repeat "r*v",
+// or "r*" and then v after blanks, stands for r types; "r*" before a comma or the end for r null
+// values, which give none.
+int64_t types_beyond(std::string_view text) {
+  text = text.substr(0, text.find_first_of("!/"));
+  int64_t types = 0;
+  int64_t repeat = 0;  // the count of an "r*" that waits for its value
+  std::size_t k = 0;
+  while (k < text.size()) {
+    if (text[k] == ' ' || text[k] == '\t') {
+      ++k;
+      continue;
+    }
+    if (text[k] == ',') {
+      repeat = 0;
+      ++k;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \t,", k), text.size());
+    const std::string_view word = text.substr(k, end - k);
+    k = end;
+    if (repeat > 0) {
+      types += repeat;
+      repeat = 0;
+      continue;
+    }
+    const std::size_t star = word.find('*');
+    int64_t r = 0;
+    const bool repeated = star != std::string_view::npos && star > 0 &&
+                          std::from_chars(word.data(), word.data() + star, r).ptr == word.data() + star && r > 0;
+    if (!repeated) {
+      ++types;
+    } else if (star + 1 < word.size()) {
+      types += r;
+    } else {
+      repeat = r;
+    }
   }
-  return words;
+  return types;
 }
 
 TypeList type_list_read(int64_t types_read, std::size_t first_untyped) {
   const sgl::FreeReadRest rest = sgl::free_read_rest(kIn);
-  const int64_t beyond = rest.copies + words_before_comment(rest.text);
+  const int64_t beyond = rest.copies + types_beyond(rest.text);
   TypeList list;
   list.given = types_read + beyond;
   list.untyped = first_untyped;
@@ -210,9 +240,9 @@ std::string counted(int64_t n, const std::string& what) {
 // The count of atoms must match the atoms given: with a count too small the reads take the first
 // types of the type line and the first positions and drop the rest without a word (ZnO with 2 for
 // 4 read types 1 1 and came out as hcp zinc). More types on the line that completes the type list
-// (a comment after "!" aside), an atom left without a type, or lines that begin with numbers after
-// the last position stop the run, naming the first such line with the counts of types and of
-// positions given (and the first atom without a type).
+// (a comment after "!", or a slash and what follows it, aside), an atom left without a type, or
+// lines that begin with numbers after the last position stop the run, naming the first such line
+// with the counts of types and of positions given (and the first atom without a type).
 //
 // The lines after the last position are read only as far as they are there: a driver may keep its
 // pipe open after the last answer and wait for the report, so the check never waits for input. A

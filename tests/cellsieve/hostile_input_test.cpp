@@ -229,13 +229,17 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
            " Line 11 of standard input: 1 1 2 2 /\n"},
       {"a slash before the first type", zno({{10, "5"}, {11, "/ 1 1 2 2"}}), 1,
        "Type of each atom:\n  0  0  0  0  0\n" + kZnoPositions,
-       error("046", "Invalid input:  4 types and 4 positions given for 5 atoms, atom 1 without a type") +
+       error("046", "Invalid input:  0 types and 4 positions given for 5 atoms, atom 1 without a type") +
            " Line 11 of standard input: / 1 1 2 2\n"},
       // A comment after the types, a slash after the last, and comment or text lines after the
       // last position are sound.
       {"a comment after the types", zno({{11, "1 1 2 2 ! Zn Zn O O"}}), 0, "", ""},
       {"a slash after the last type", zno({{11, "1 1 2 2 /"}}), 0, "", ""},
       {"comment and text lines after the positions", zno() + "\n! Kisi and Elcombe\nend\n", 0, "", ""},
+      // The type list ends at a slash, as every answer does; a repeat r*v gives r types.
+      {"text after a slash that ends the types", zno({{11, "1 1 2 2 / Zn Zn O O"}}), 0, "", ""},
+      {"repeats after the types", zno({{11, "1 1 2 2 3*5 3* 7"}}), 1, kZnoPositions,
+       error("046", "Invalid input:  10 types and 4 positions given for 4 atoms", 11, "1 1 2 2 3*5 3* 7")},
       // Each position is three numbers on its own line. A number missing from it (a null value, a
       // slash, the line's end) or one too many (decimal commas: 0,67 is 0 and 67) took numbers from
       // the wrong places and gave ZnO as another structure with exit status 0.
