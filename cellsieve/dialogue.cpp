@@ -57,15 +57,17 @@ std::string naming(const InputLine& line) {
 }
 
 // One answer of the dialogue, free format; `awaited` names it when the input ends before it.
-void read_answer(std::initializer_list<sgl::InItem> items, std::string_view awaited) {
+// Returns the line on which the answer ends, which a refusal of it names.
+InputLine read_answer(std::initializer_list<sgl::InItem> items, std::string_view awaited) {
   sgl::read_free(kIn, items, {.awaited = awaited});
+  return line_read();
 }
 
 // Values that are not finite would travel through every later phase; they stop the run after
-// their echo.
-void require_finite(std::initializer_list<double> values) {
+// their echo, naming the line they were read from.
+void require_finite(std::initializer_list<double> values, const InputLine& line) {
   for (double v : values)
-    if (!std::isfinite(v)) numbered_error(37, {"Invalid input:  numbers must be finite"});
+    if (!std::isfinite(v)) numbered_error(37, {"Invalid input:  numbers must be finite", naming(line)});
 }
 
 [[noreturn]] void coplanar_lattice() {
@@ -92,9 +94,8 @@ constexpr double kCoincidence = 1e-4;
 // The messages state the bounds as they apply: 9999.999995 rounds to 10000.00000 and is refused.
 bool fits_ten_columns(double v) { return v < 9999.999995 && v > -999.999995; }
 
-[[noreturn]] void not_printable(const std::string& what) {
-  numbered_error(41, {"Invalid input:  " + what +
-                      " must print in ten columns, above -999.999995 and below 9999.999995"});
+std::string not_printable(const std::string& what) {
+  return "Invalid input:  " + what + " must print in ten columns, above -999.999995 and below 9999.999995";
 }
 
 bool within_range(double length) { return length >= kMinLength && length <= kMaxLength && fits_ten_columns(length); }
@@ -138,9 +139,10 @@ Mat3 standard_orientation(const std::array<double, 6>& p, double deg_to_rad) {
   return m;
 }
 
-[[noreturn]] void lengths_out_of_range() {
+[[noreturn]] void lengths_out_of_range(const InputLine& line) {
   numbered_error(41, {"Invalid input:  lengths a,b,c must be at least 0.0001 and print in ten columns, "
-                      "below 9999.999995"});
+                      "below 9999.999995",
+                      naming(line)});
 }
 
 // The type list as its read left it: the types it gives (the values taken, and those on the rest of
@@ -149,8 +151,7 @@ struct TypeList {
   int64_t given = 0;
   std::size_t untyped = 0;  // (from 1) the first atom without a type (a null value, a slash), or 0
   bool faulty = false;      // an atom without a type, or more types than atoms
-  std::size_t line_number = 0;
-  std::string line;
+  InputLine line;
 };
 
 // The types that the rest of the type line gives, as a free-format read would take them: its words
@@ -202,8 +203,7 @@ TypeList type_list_read(int64_t types_read, std::size_t first_untyped) {
   list.given = types_read + beyond;
   list.untyped = first_untyped;
   list.faulty = first_untyped != 0 || beyond > 0;
-  list.line_number = sgl::last_line_number(kIn);
-  list.line = std::string(sgl::trim_trailing_blanks(sgl::last_line_read(kIn)));
+  list.line = line_read();
   return list;
 }
 
@@ -250,27 +250,22 @@ std::string counted(int64_t n, const std::string& what) {
 // a dialogue that ends with its last answer: it is not read on.
 void refuse_unmatched_count(const TypeList& types, int64_t positions, int32_t natoms) {
   int64_t further = 0;
-  std::size_t first_number = 0;
-  std::string first_line;
+  InputLine first;
   if (positions == natoms && ::isatty(0) != 1) {
     std::string column(1, ' ');
     while (sgl::line_ready(kIn) &&
            sgl::read_line(kIn, "(a1)", {column}, {.end_branch = true}) == sgl::ReadOutcome::ok) {
-      const std::string_view line = sgl::last_line_read(kIn);
-      if (!begins_with_number(line) || further++ > 0) continue;
-      first_number = sgl::last_line_number(kIn);
-      first_line = std::string(sgl::trim_trailing_blanks(line));
+      if (!begins_with_number(sgl::last_line_read(kIn)) || further++ > 0) continue;
+      first = line_read();
     }
   }
   if (!types.faulty && further == 0) return;
-  const std::size_t number = types.faulty ? types.line_number : first_number;
-  const std::string& text = types.faulty ? types.line : first_line;
   const std::string untyped =
       types.untyped == 0 ? "" : ", atom " + std::to_string(types.untyped) + " without a type";
   numbered_error(46, {"Invalid input:  " + counted(types.given, "type") + " and " +
                           counted(positions + further, "position") + " given for " + counted(natoms, "atom") +
                           untyped,
-                      "Line " + std::to_string(number) + " of standard input: " + text});
+                      naming(types.faulty ? types.line : first)});
 }
 
 // One position line as read: the line, and what is wrong with it.
@@ -358,24 +353,25 @@ void Run::input_dialogue() {
                     {"        3 = only superlattices,  ", "4 = only supergroups of superlattices"});
   });
   int32_t scope = 0;
-  read_answer({scope}, "the scope (1, 2, 3 or 4)");
+  const InputLine scope_line = read_answer({scope}, "the scope (1, 2, 3 or 4)");
   write_both("(i2)", {scope});
-  if (scope < 1 || scope > 4) numbered_error(34, {"Invalid input:  must be 1, 2, 3 or 4."});
+  if (scope < 1 || scope > 4) numbered_error(34, {"Invalid input:  must be 1, 2, 3 or 4.", naming(scope_line)});
   s.supergroups_only = scope == 2 || scope == 4;
   s.superlattices_only = scope == 3 || scope == 4;
 
   // Tolerances.
   write_both("(a52)", {"Maximum and minimum rms average atomic displacements"});
-  read_answer({s.dmax, s.dmin}, "the displacement tolerances DMAX and DMIN");
+  const InputLine displacements = read_answer({s.dmax, s.dmin}, "the displacement tolerances DMAX and DMIN");
   write_both("(2e10.3)", {s.dmax, s.dmin});
-  require_finite({s.dmax, s.dmin});
+  require_finite({s.dmax, s.dmin}, displacements);
   // A negative maximum would reject every operation, the identity included: no group at all.
-  if (s.dmax < 0.0) numbered_error(38, {"Invalid input:  maximum rms displacement must not be negative"});
+  if (s.dmax < 0.0)
+    numbered_error(38, {"Invalid input:  maximum rms displacement must not be negative", naming(displacements)});
   write_both("(a38)", {"Maximum and minimum rms average strain"});
-  read_answer({s.smax, s.smin}, "the strain tolerances SMAX and SMIN");
+  const InputLine strains = read_answer({s.smax, s.smin}, "the strain tolerances SMAX and SMIN");
   write_both("(2e10.3)", {s.smax, s.smin});
-  require_finite({s.smax, s.smin});
-  if (s.smax < 0.0) numbered_error(38, {"Invalid input:  maximum rms strain must not be negative"});
+  require_finite({s.smax, s.smin}, strains);
+  if (s.smax < 0.0) numbered_error(38, {"Invalid input:  maximum rms strain must not be negative", naming(strains)});
   // The fits of exactly symmetric structures leave rounding residues (of about 1e-16 times the
   // lengths): a maximum below the zero tolerance would reject them, so it counts as 1e-10, as 0
   // does. A minimum of 0 counts as 1e-10 too; a smaller one (or a negative one) is kept, so that no
@@ -397,9 +393,10 @@ void Run::input_dialogue() {
   if (form == 1) {
     write_both("(a41)", {"Lattice vectors in cartesian coordinates:"});
     Mat3 v{};
+    std::array<InputLine, 3> lines;  // the line of each vector
     for (int j = 1; j <= 3; ++j) {
       const std::string awaited = std::string("the cartesian components of lattice vector ") + "abc"[j - 1];
-      read_answer({at(v, 1, j), at(v, 2, j), at(v, 3, j)}, awaited);
+      lines[j - 1] = read_answer({at(v, 1, j), at(v, 2, j), at(v, 3, j)}, awaited);
       write_both("(3f10.5)", {at(v, 1, j), at(v, 2, j), at(v, 3, j)});
     }
     Mat3 g{};
@@ -419,25 +416,29 @@ void Run::input_dialogue() {
       sgl::write_line(u, "(a43)", {"Lattice parameters, a,b,c,alpha,beta,gamma:"});
       sgl::write_line(u, "(6f10.5)", {p[0], p[1], p[2], p[3], p[4], p[5]});
     });
-    for (double x : v) require_finite({x});
+    for (int j = 1; j <= 3; ++j) require_finite({at(v, 1, j), at(v, 2, j), at(v, 3, j)}, lines[j - 1]);
     left_handed = detmat(v) < 0.0;
     // A zero vector leaves the three coplanar (error 009 below).
     for (int j = 0; j < 3; ++j)
-      if (p[j] != 0.0 && !within_range(p[j])) lengths_out_of_range();
-    for (double x : v)
-      if (!fits_ten_columns(x)) not_printable("lattice vector components");
+      if (p[j] != 0.0 && !within_range(p[j])) lengths_out_of_range(lines[j]);
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 3; ++i)
+        if (!fits_ten_columns(at(v, i, j)))
+          numbered_error(41, {not_printable("lattice vector components"), naming(lines[j - 1])});
   } else {
     write_both("(a43)", {"Lattice parameters, a,b,c,alpha,beta,gamma:"});
-    read_answer({p[0], p[1], p[2], p[3], p[4], p[5]}, "the lattice parameters a, b, c, alpha, beta, gamma");
+    const InputLine line =
+        read_answer({p[0], p[1], p[2], p[3], p[4], p[5]}, "the lattice parameters a, b, c, alpha, beta, gamma");
     write_both("(6f10.5)", {p[0], p[1], p[2], p[3], p[4], p[5]});
-    for (double x : p) require_finite({x});
+    require_finite({p[0], p[1], p[2], p[3], p[4], p[5]}, line);
     for (int j = 0; j < 3; ++j)
-      if (!(p[j] > 0.0)) numbered_error(39, {"Invalid input:  lengths a,b,c must be positive"});
+      if (!(p[j] > 0.0)) numbered_error(39, {"Invalid input:  lengths a,b,c must be positive", naming(line)});
     for (int j = 3; j < 6; ++j)
       if (!(p[j] > 0.0 && p[j] < 180.0))
-        numbered_error(40, {"Invalid input:  angles alpha,beta,gamma must lie strictly between 0 and 180"});
+        numbered_error(40, {"Invalid input:  angles alpha,beta,gamma must lie strictly between 0 and 180",
+                            naming(line)});
     for (int j = 0; j < 3; ++j)
-      if (!within_range(p[j])) lengths_out_of_range();
+      if (!within_range(p[j])) lengths_out_of_range(line);
   }
   s.lattice = standard_orientation(p, deg_to_rad);
   // Vectors given as a left-handed set keep their handedness: the lattice used is the negated
@@ -453,11 +454,12 @@ void Run::input_dialogue() {
 
   // Unit cell.
   write_both("(a59)", {"Vectors defining the unit cell (dimensionless coordinates):"});
+  std::array<InputLine, 3> cell_lines;  // the line of each vector
   for (int j = 1; j <= 3; ++j)
-    read_answer({at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)},
-                "unit-cell vector " + std::to_string(j) + " of 3");
+    cell_lines[j - 1] = read_answer({at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)},
+                                    "unit-cell vector " + std::to_string(j) + " of 3");
   for (int j = 1; j <= 3; ++j) write_both("(3f10.5)", {at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)});
-  for (double v : s.cell) require_finite({v});
+  for (int j = 1; j <= 3; ++j) require_finite({at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)}, cell_lines[j - 1]);
   matrix_inverse(s.cell, s.cell_inv, err);
   if (err != 0)
     numbered_error(7, {"Invalid input:  basis vectors of unit cell are coplanar"});
@@ -467,9 +469,12 @@ void Run::input_dialogue() {
   matrix_mlt(s.lattice, s.cell, s.cell_cart);
   for (int j = 1; j <= 3; ++j)
     if (!within_range(length(mat_column(s.cell_cart, j))))
-      numbered_error(41, {"Invalid input:  unit-cell vectors must be at least 0.0001 and below 9999.999995 long"});
-  for (double v : s.cell)
-    if (!fits_ten_columns(v)) not_printable("unit-cell vector components");
+      numbered_error(41, {"Invalid input:  unit-cell vectors must be at least 0.0001 and below 9999.999995 long",
+                          naming(cell_lines[j - 1])});
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i)
+      if (!fits_ten_columns(at(s.cell, i, j)))
+        numbered_error(41, {not_printable("unit-cell vector components"), naming(cell_lines[j - 1])});
   matrix_inverse(s.cell_cart, s.cell_cart_inv, err);
   if (err != 0) numbered_error(1, {"Invalid input:  the unit cell has no inverse in cartesian coordinates"});
   if (!well_conditioned(s.cell_cart, s.cell_cart_inv))
@@ -511,10 +516,17 @@ void Run::input_dialogue() {
 
   write_both("(a49)", {"Position of each atom (dimensionless coordinates)"});
   // With a faulty type list the positions are counted for its message: an input that ends among
-  // them ends the count. Otherwise a position line that is not three numbers ends the reads.
+  // them ends the count. Otherwise a position line that is not three numbers ends the reads. The
+  // checks of each position are made as it is read, and the first atom each refuses (with its
+  // line) is named after the echo: a coordinate that is not finite, then one out of reach.
   std::vector<Vec3> positions;
+  std::vector<Vec3> cart(1);  // the Cartesian positions, 1-based
   PositionLine faulty;
   int32_t faulty_atom = 0;
+  struct Refusal {
+    std::string message;  // empty: none
+    std::string line;
+  } not_finite, out_of_reach;
   for (int32_t n = 1; n <= s.natoms; ++n) {
     Vec3& x = positions.emplace_back(Vec3{0.0, 0.0, 0.0});
     PositionLine read;
@@ -526,6 +538,17 @@ void Run::input_dialogue() {
       faulty = read;
       faulty_atom = n;
       break;
+    }
+    if (not_finite.message.empty() && !(std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2])))
+      not_finite = {"Invalid input:  numbers must be finite", naming(read.line)};
+    vector_mlt(s.lattice, x, cart.emplace_back());
+    if (out_of_reach.message.empty()) {
+      if (!(length(cart[n]) <= kMaxLength)) {
+        out_of_reach.message = "Invalid input:  atom " + std::to_string(n) + " lies farther than 10000 from the origin";
+      } else if (!(fits_ten_columns(x[0]) && fits_ten_columns(x[1]) && fits_ten_columns(x[2]))) {
+        out_of_reach.message = not_printable("coordinates of atom " + std::to_string(n));
+      }
+      if (!out_of_reach.message.empty()) out_of_reach.line = naming(read.line);
     }
   }
   for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -542,17 +565,8 @@ void Run::input_dialogue() {
     s.atom_type_input(n) = types[k];
     for (int i = 1; i <= 3; ++i) s.atom_pos(i, n) = positions[k][i - 1];
   }
-  for (int32_t n = 1; n <= s.natoms; ++n)
-    require_finite({s.atom_pos(1, n), s.atom_pos(2, n), s.atom_pos(3, n)});
-  // The Cartesian positions, 1-based.
-  std::vector<Vec3> cart(static_cast<std::size_t>(s.natoms) + 1);
-  for (int32_t n = 1; n <= s.natoms; ++n) {
-    vector_mlt(s.lattice, {s.atom_pos(1, n), s.atom_pos(2, n), s.atom_pos(3, n)}, cart[n]);
-    if (!(length(cart[n]) <= kMaxLength))
-      numbered_error(41, {"Invalid input:  atom " + std::to_string(n) + " lies farther than 10000 from the origin"});
-    for (int i = 1; i <= 3; ++i)
-      if (!fits_ten_columns(s.atom_pos(i, n))) not_printable("coordinates of atom " + std::to_string(n));
-  }
+  if (!not_finite.message.empty()) numbered_error(37, {not_finite.message, not_finite.line});
+  if (!out_of_reach.message.empty()) numbered_error(41, {out_of_reach.message, out_of_reach.line});
   check_coincident_atoms(cart);
 }
 

@@ -51,7 +51,12 @@ struct Case {
 TEST(Process, StartUpAndDialogueErrors) {
   const std::string xtal_error = "Error:  XTALDIR environment variable not defined\n";
   const std::string coplanar = " Error 009 in cellsieve\n Invalid input:  vectors a,b,c are coplanar\n";
+  // Errors of a value name the line it was read from.
+  const auto line = [](int number, const std::string& text) {
+    return " Line " + std::to_string(number) + " of standard input: " + text + "\n";
+  };
   const std::string finite = " Error 037 in cellsieve\n Invalid input:  numbers must be finite\n";
+  const std::string scope = " Error 034 in cellsieve\n Invalid input:  must be 1, 2, 3 or 4.\n";
   const Case cases[] = {
       {"XTALDIR unset", Xtal::unset, "", 1, kBanner, xtal_error},
       {"XTALDIR blank", Xtal::blank, "", 1, kBanner, xtal_error},
@@ -59,12 +64,9 @@ TEST(Process, StartUpAndDialogueErrors) {
       {"short data_space.bin", Xtal::short_space, "", 255, kBanner, ""},
       {"missing symmetry.dat", Xtal::no_symmetry, "", 255, kBanner, ""},
       {"end of input at the title", Xtal::committed, "", 255, kBanner, ""},
-      {"scope 7", Xtal::committed, "t\n7\n", 1, kScopePrompt + " 7\n",
-       " Error 034 in cellsieve\n Invalid input:  must be 1, 2, 3 or 4.\n"},
-      {"scope 100", Xtal::committed, "t\n100\n", 1, kScopePrompt + "**\n",
-       " Error 034 in cellsieve\n Invalid input:  must be 1, 2, 3 or 4.\n"},
-      {"scope 0", Xtal::committed, "t\n0\n", 1, kScopePrompt + " 0\n",
-       " Error 034 in cellsieve\n Invalid input:  must be 1, 2, 3 or 4.\n"},
+      {"scope 7", Xtal::committed, "t\n7\n", 1, kScopePrompt + " 7\n", scope + line(2, "7")},
+      {"scope 100", Xtal::committed, "t\n100\n", 1, kScopePrompt + "**\n", scope + line(2, "100")},
+      {"scope 0", Xtal::committed, "t\n0\n", 1, kScopePrompt + " 0\n", scope + line(2, "0")},
       {"form 3", Xtal::committed, head("3"), 1, kFormPrompt + "3\n",
        " Error 010 in cellsieve\n Invalid input for choice of form of lattice parameters.\n Must be 1 or 2.\n"},
       {"coplanar lattice vectors", Xtal::committed, head("1") + "1 0 0\n0 1 0\n1 1 0\n", 1,
@@ -74,7 +76,8 @@ TEST(Process, StartUpAndDialogueErrors) {
       {"angles 120 120 120", Xtal::committed, head("2") + "1 1 1 120 120 120\n", 1,
        kParamsPrompt + "   1.00000   1.00000   1.00000 120.00000 120.00000 120.00000\n", coplanar},
       {"lattice parameter NaN", Xtal::committed, head("2") + "1 NaN 1 90 90 90\n", 1,
-       kParamsPrompt + "   1.00000       NaN   1.00000  90.00000  90.00000  90.00000\n", finite},
+       kParamsPrompt + "   1.00000       NaN   1.00000  90.00000  90.00000  90.00000\n",
+       finite + line(6, "1 NaN 1 90 90 90")},
       {"coplanar unit cell", Xtal::committed, head("2") + "1 1 1 90 90 90\n1 0 0\n0 1 0\n1 1 0\n", 1,
        "   1.00000   1.00000   0.00000\n",
        " Error 007 in cellsieve\n Invalid input:  basis vectors of unit cell are coplanar\n"},
@@ -82,11 +85,11 @@ TEST(Process, StartUpAndDialogueErrors) {
        "Number of atoms in unit cell:\n   0\n",
        " Error 036 in cellsieve\n Invalid input:  number of atoms must be positive\n"},
       {"displacement tolerance NaN", Xtal::committed, "t\n1\nnan 0\n", 1,
-       "Maximum and minimum rms average atomic displacements\n       NaN 0.000E+00\n", finite},
+       "Maximum and minimum rms average atomic displacements\n       NaN 0.000E+00\n", finite + line(3, "nan 0")},
       {"unit-cell vector infinite", Xtal::committed, head("2") + "1 1 1 90 90 90\n1 0 0\n0 inf 0\n0 0 1\n", 1,
-       "   0.00000       INF   0.00000\n   0.00000   0.00000   1.00000\n", finite},
+       "   0.00000       INF   0.00000\n   0.00000   0.00000   1.00000\n", finite + line(8, "0 inf 0")},
       {"atom position NaN", Xtal::committed, head("2") + "1 1 1 90 90 90\n" + "1 0 0\n0 1 0\n0 0 1\n2\n1 1\n0 0 0\n0 nan 0\n",
-       1, "   1   0.00000   0.00000   0.00000\n   2   0.00000       NaN   0.00000\n", finite},
+       1, "   1   0.00000   0.00000   0.00000\n   2   0.00000       NaN   0.00000\n", finite + line(13, "0 nan 0")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
