@@ -63,6 +63,9 @@ InputLine read_answer(std::initializer_list<sgl::InItem> items, std::string_view
   return line_read();
 }
 
+// A value as its echo shows it: a negative zero (an answer of -0) is zero, and is echoed as 0.
+double echoed(double v) { return v == 0.0 ? 0.0 : v; }
+
 // Values that are not finite would travel through every later phase; they stop the run after
 // their echo, naming the line they were read from.
 void require_finite(std::initializer_list<double> values, const InputLine& line) {
@@ -362,14 +365,14 @@ void Run::input_dialogue() {
   // Tolerances.
   write_both("(a52)", {"Maximum and minimum rms average atomic displacements"});
   const InputLine displacements = read_answer({s.dmax, s.dmin}, "the displacement tolerances DMAX and DMIN");
-  write_both("(2e10.3)", {s.dmax, s.dmin});
+  write_both("(2e10.3)", {echoed(s.dmax), echoed(s.dmin)});
   require_finite({s.dmax, s.dmin}, displacements);
   // A negative maximum would reject every operation, the identity included: no group at all.
   if (s.dmax < 0.0)
     numbered_error(38, {"Invalid input:  maximum rms displacement must not be negative", naming(displacements)});
   write_both("(a38)", {"Maximum and minimum rms average strain"});
   const InputLine strains = read_answer({s.smax, s.smin}, "the strain tolerances SMAX and SMIN");
-  write_both("(2e10.3)", {s.smax, s.smin});
+  write_both("(2e10.3)", {echoed(s.smax), echoed(s.smin)});
   require_finite({s.smax, s.smin}, strains);
   if (s.smax < 0.0) numbered_error(38, {"Invalid input:  maximum rms strain must not be negative", naming(strains)});
   // The fits of exactly symmetric structures leave rounding residues (of about 1e-16 times the
@@ -397,7 +400,7 @@ void Run::input_dialogue() {
     for (int j = 1; j <= 3; ++j) {
       const std::string awaited = std::string("the cartesian components of lattice vector ") + "abc"[j - 1];
       lines[j - 1] = read_answer({at(v, 1, j), at(v, 2, j), at(v, 3, j)}, awaited);
-      write_both("(3f10.5)", {at(v, 1, j), at(v, 2, j), at(v, 3, j)});
+      write_both("(3f10.5)", {echoed(at(v, 1, j)), echoed(at(v, 2, j)), echoed(at(v, 3, j))});
     }
     Mat3 g{};
     for (int j = 1; j <= 3; ++j)
@@ -429,7 +432,7 @@ void Run::input_dialogue() {
     write_both("(a43)", {"Lattice parameters, a,b,c,alpha,beta,gamma:"});
     const InputLine line =
         read_answer({p[0], p[1], p[2], p[3], p[4], p[5]}, "the lattice parameters a, b, c, alpha, beta, gamma");
-    write_both("(6f10.5)", {p[0], p[1], p[2], p[3], p[4], p[5]});
+    write_both("(6f10.5)", {echoed(p[0]), echoed(p[1]), echoed(p[2]), echoed(p[3]), echoed(p[4]), echoed(p[5])});
     require_finite({p[0], p[1], p[2], p[3], p[4], p[5]}, line);
     for (int j = 0; j < 3; ++j)
       if (!(p[j] > 0.0)) numbered_error(39, {"Invalid input:  lengths a,b,c must be positive", naming(line)});
@@ -458,7 +461,8 @@ void Run::input_dialogue() {
   for (int j = 1; j <= 3; ++j)
     cell_lines[j - 1] = read_answer({at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)},
                                     "unit-cell vector " + std::to_string(j) + " of 3");
-  for (int j = 1; j <= 3; ++j) write_both("(3f10.5)", {at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)});
+  for (int j = 1; j <= 3; ++j)
+    write_both("(3f10.5)", {echoed(at(s.cell, 1, j)), echoed(at(s.cell, 2, j)), echoed(at(s.cell, 3, j))});
   for (int j = 1; j <= 3; ++j) require_finite({at(s.cell, 1, j), at(s.cell, 2, j), at(s.cell, 3, j)}, cell_lines[j - 1]);
   matrix_inverse(s.cell, s.cell_inv, err);
   if (err != 0)
@@ -553,7 +557,8 @@ void Run::input_dialogue() {
   }
   for (std::size_t k = 0; k < positions.size(); ++k) {
     const Vec3& x = positions[k];
-    write_both("(a,3f10.5)", {sgl::integer_field(static_cast<int64_t>(k) + 1, 4), x[0], x[1], x[2]});
+    write_both("(a,3f10.5)",
+               {sgl::integer_field(static_cast<int64_t>(k) + 1, 4), echoed(x[0]), echoed(x[1]), echoed(x[2])});
   }
   if (faulty_atom != 0) refuse_position(faulty, faulty_atom);
   refuse_unmatched_count(type_list, static_cast<int64_t>(positions.size()), s.natoms);

@@ -207,6 +207,19 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       {"negative maximum strain", "t\n1\n0.1 0\n-1e-3 0\n", 1,
        "Maximum and minimum rms average strain\n-0.100E-02 0.000E+00\n",
        error("038", "Invalid input:  maximum rms strain must not be negative", 4, "-1e-3 0")},
+      // A negative zero is zero: it is echoed as 0 (a -0.000E+00 ran into the value before it).
+      {"negative zeros", "t\n1\n0.1 -0\n-0 0.01\n1\n3 -0 0\n0 3 0\n0 0 3\n1 -0 0\n0 1 0\n0 0 1\n2\n1 1\n0 0 0\n-0 0 -0\n",
+       1,
+       "Maximum and minimum rms average atomic displacements\n 0.100E+00 0.000E+00\n"
+       "Maximum and minimum rms average strain\n 0.000E+00 0.100E-01\n"
+       "Form of lattice parameters:  1 = vectors, 2 = lengths and angles\n1\n"
+       "Lattice vectors in cartesian coordinates:\n   3.00000   0.00000   0.00000\n   0.00000   3.00000   0.00000\n"
+       "   0.00000   0.00000   3.00000\n" + params + "   3.00000   3.00000   3.00000  90.00000  90.00000  90.00000\n" +
+           cell_echo + "   1.00000   0.00000   0.00000\n   0.00000   1.00000   0.00000\n   0.00000   0.00000   1.00000\n"
+           "Number of atoms in unit cell:\n   2\nType of each atom:\n  1  1\n"
+           "Position of each atom (dimensionless coordinates)\n   1   0.00000   0.00000   0.00000\n"
+           "   2   0.00000   0.00000   0.00000\n",
+       error("044", same)},
       // An atom count whose arrays no memory holds is refused before they are made (and zeroed);
       // its echo keeps its digits.
       {"2,000,000,000 atoms", kCubic + kIdentityCell + "2000000000\n1 1\n", 1,

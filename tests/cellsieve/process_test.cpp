@@ -133,7 +133,7 @@ std::string without_blank_before_summary(std::string out) {
 }
 
 // The input of a full run with the lattice of form 1 given as orthogonal vectors of lengths 2, 3
-// and 4, and tolerances of exactly 0 and -0.0.
+// and 4, and tolerances of exactly 0 and -0.0 (echoed as 0).
 TEST(Process, ValidRunOfForm1LineForLine) {
   DataDir data;
   sgl::testing::TempDir work;
@@ -150,7 +150,7 @@ TEST(Process, ValidRunOfForm1LineForLine) {
                                    "Maximum and minimum rms average atomic displacements\n"
                                    " 0.100E+00 0.000E+00\n"
                                    "Maximum and minimum rms average strain\n"
-                                   "-0.000E+00 0.100E-01\n" +
+                                   " 0.000E+00 0.100E-01\n" +
                                    kFormPrompt +
                                    "1\n"
                                    "Lattice vectors in cartesian coordinates:\n"
