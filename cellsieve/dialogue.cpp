@@ -89,7 +89,9 @@ constexpr double kMaxLength = 1e4;
 // no longer find the nearest images.
 constexpr double kMaxCondition = 1e3;
 
-// Two atoms closer together than this count as one point (error 044).
+// Two atoms closer together than this part of the longest unit-cell vector count as one point
+// (error 044): the positions are typed as fractions of the cell vectors, and they carry its
+// length into the distance.
 constexpr double kCoincidence = 1e-4;
 
 // Whether a value fits the columns in which the dialogue echoes it and the report prints it
@@ -576,37 +578,26 @@ void Run::input_dialogue() {
 }
 
 void Run::check_coincident_atoms(const std::vector<Vec3>& cart) const {
-  // Two atoms at one point (within kCoincidence, whatever their types) describe no structure:
-  // two atoms of one type there would both be matched onto one of them, so that no operation,
-  // not even the identity, maps the structure onto itself. Atoms that are merely close (a split
-  // site, a short bond, closer than the displacement tolerance) are searched. Distances are
-  // taken to the nearest image modulo the unit cell: the difference is reduced into the cell
-  // around the origin (cell coordinates in (-0.5, 0.5]). An image closer than kCoincidence has
-  // cell coordinates of norm below kCoincidence times the norm of the inverse cell; when that
-  // bound reaches 0.5 the 26 neighbouring images are tried as well (the 27 cell vectors with
-  // coordinates -1, 0, 1, formed once).
+  // Two atoms at one point (closer than kCoincidence times the longest unit-cell vector, whatever
+  // their types) describe no structure: two atoms of one type there would both be matched onto
+  // one of them, so that no operation, not even the identity, maps the structure onto itself.
+  // Atoms that are merely close (a split site, a short bond, closer than the displacement
+  // tolerance) are searched. Distances are taken to the nearest image modulo the unit cell: the
+  // difference is reduced into the cell around the origin (cell coordinates in (-0.5, 0.5]). No
+  // other image can be that close: one closer than the bound t has cell coordinates of norm below
+  // t times the norm of the inverse cell, which is at most kCoincidence times the condition
+  // number of the cell (at most kMaxCondition, 0.1 in all), so it is the reduced one itself.
+  static_assert(kCoincidence * kMaxCondition < 0.5);
   const int32_t n = s.natoms;
-  std::vector<Vec3> images;
-  if (kCoincidence * frobenius(s.cell_cart_inv) >= 0.5)
-    for (int i = -1; i <= 1; ++i)
-      for (int j = -1; j <= 1; ++j)
-        for (int k = -1; k <= 1; ++k) {
-          Vec3 e{};
-          vector_mlt(s.cell_cart, {static_cast<double>(i), static_cast<double>(j), static_cast<double>(k)}, e);
-          images.push_back(e);
-        }
+  double longest = 0.0;
+  for (int j = 1; j <= 3; ++j) longest = std::max(longest, length(mat_column(s.cell_cart, j)));
+  const double coincidence = kCoincidence * longest;
   for (int32_t a = 1; a <= n; ++a)
     for (int32_t b = a + 1; b <= n; ++b) {
       Vec3 d{};
       vector_sub(cart[b], cart[a], d);
       near_origin(s.cell_cart_inv, s.cell_cart, d, d);
-      double closest = length(d);
-      for (const Vec3& image : images) {
-        Vec3 e{};
-        vector_add(d, image, e);
-        closest = std::min(closest, length(e));
-      }
-      if (closest >= kCoincidence) continue;
+      if (length(d) >= coincidence) continue;
       const int32_t ta = s.atom_type(a), tb = s.atom_type(b);
       const std::string types = ta == tb ? " of type " + std::to_string(ta)
                                          : " of types " + std::to_string(ta) + " and " + std::to_string(tb);

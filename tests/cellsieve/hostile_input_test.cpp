@@ -114,12 +114,15 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       {"at one point up to rounding, tolerance 1e-300",
        "title\n1\n1e-300 0\n0.1 0.01\n2\n3 3 5 90 90 120\n" + kIdentityCell + "2\n1 1\n0.1 0.2 0.3\n1.1 -0.8 2.3\n", 1,
        "   2   1.10000  -0.80000   2.30000\n", error("044", same)},
-      {"within 1e-4 of one point", cubic_atoms("1 1", "0 0 0\n0.00003 0 0\n"), 1,
+      {"close to one point", cubic_atoms("1 1", "0 0 0\n0.00003 0 0\n"), 1,
        "   2   0.00003   0.00000   0.00000\n", error("044", same)},
-      // The distance itself, 1e-4, from both sides: 0.99e-4 apart is one point, 1.01e-4 two.
-      {"0.99e-4 apart", cubic_atoms("1 2", "0.5 0.5 0.5\n0.500033 0.5 0.5\n"), 1,
-       "   2   0.50003   0.50000   0.50000\n", error("044", two_types)},
-      {"1.01e-4 apart", cubic_atoms("1 2", "0.5 0.5 0.5\n0.5000336667 0.5 0.5\n"), 0, "", ""},
+      // The distance itself, 1e-4 of the longest unit-cell vector (6 A here), from both sides:
+      // 0.99e-4 of it apart is one point, 1.01e-4 two. The bound follows the cell: it was an
+      // absolute 1e-4 A, which is no distance at all in a cell of 1e-3 A and a hair in one of 1e4.
+      {"0.99e-4 of the cell apart", head("2") + "3 3 6 90 90 90\n" + kIdentityCell + "2\n1 2\n0.5 0.5 0.5\n0.500198 0.5 0.5\n",
+       1, "   2   0.50020   0.50000   0.50000\n", error("044", two_types)},
+      {"1.01e-4 of the cell apart", head("2") + "3 3 6 90 90 90\n" + kIdentityCell + "2\n1 2\n0.5 0.5 0.5\n0.500202 0.5 0.5\n",
+       0, "", ""},
       // Atoms of two types at one point describe no structure either (Pm-3m was reported).
       {"atoms of two types at one point", cubic_atoms("1 2", "0 0 0\n0 0 0\n"), 1,
        "   2   0.00000   0.00000   0.00000\n", error("044", two_types)},
