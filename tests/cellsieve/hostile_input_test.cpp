@@ -90,6 +90,7 @@ struct Case {
   std::string log_tail;  // the log ends with this (status 1)
   std::string errors;    // standard output beyond the log (status 1)
   std::function<void(Lines&)> doctor = nullptr;  // patches the copy of symmetry.dat
+  std::string environment = "";                  // NAME=VALUE settings of the run
 };
 
 TEST(HostileInput, EachMistakeStopsWithItsMessage) {
@@ -104,6 +105,7 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
   const std::string cell_echo = "Vectors defining the unit cell (dimensionless coordinates):\n";
   const std::string h02 = " Error in symmetry.dat:  record 49 (3 h02):  ";
   const std::string one_line = "; a position is three numbers on one line";
+  const std::string extra = "Invalid input:  4 types and 5 positions given for 4 atoms";
   const Case cases[] = {
       // Two atoms of one type at one point: every operation, the identity included, maps both
       // onto one, and the summary had no group at all.
@@ -266,6 +268,15 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       {"a comment after the types", zno({{11, "1 1 2 2 ! Zn Zn O O"}}), 0, "", ""},
       {"a slash after the last type", zno({{11, "1 1 2 2 /"}}), 0, "", ""},
       {"comment and text lines after the positions", zno() + "\n! Kisi and Elcombe\nend\n", 0, "", ""},
+      // A line after the last position that begins with a number, however it is written.
+      {"a signed line after the positions", zno() + "-0.1 0.2 0.3\n", 1, kZnoPositions,
+       error("046", extra, 16, "-0.1 0.2 0.3")},
+      {"a line of leading points after the positions", zno() + ".5 .5 .5\n", 1, kZnoPositions,
+       error("046", extra, 16, ".5 .5 .5")},
+      {"a line after the positions behind a comma", zno() + ",0.1 0.2 0.3\n", 1, kZnoPositions,
+       error("046", extra, 16, ",0.1 0.2 0.3")},
+      {"a line after the positions behind a tab kept by TABSIZE=0", zno() + "\t0.1 0.2 0.3\n", 1, kZnoPositions,
+       error("046", extra, 16, "\t0.1 0.2 0.3"), nullptr, "TABSIZE=0"},
       // The type list ends at a slash, as every answer does; a repeat r*v gives r types.
       {"text after a slash that ends the types", zno({{11, "1 1 2 2 / Zn Zn O O"}}), 0, "", ""},
       {"repeats after the types", zno({{11, "1 1 2 2 3*5 3* 7"}}), 1, kZnoPositions,
@@ -316,7 +327,7 @@ TEST(HostileInput, EachMistakeStopsWithItsMessage) {
       c.doctor(lines);
       data.write_symmetry(lines);
     }
-    const Outcome r = run_cellsieve(c.input, data.slash(), work.path());
+    const Outcome r = run_cellsieve(c.input, data.slash(), work.path(), c.environment);
     EXPECT_EQ(r.status, c.status) << r.out;
     if (c.status == 0) {
       EXPECT_EQ(r.err, "");

@@ -21,14 +21,15 @@ struct Outcome {
   std::string out, err, log;
 };
 
+// `environment`: further NAME=VALUE settings for the run, separated by blanks.
 inline Outcome run_cellsieve(const std::string& input, const std::optional<std::string>& xtaldir,
-                             const std::filesystem::path& workdir) {
+                             const std::filesystem::path& workdir, const std::string& environment = "") {
   {
     std::ofstream f(workdir / "input.txt", std::ios::binary);
     f << input;
   }
   const std::string exe = std::string(SGL_BIN_DIR) + "/cellsieve";
-  const std::string env = xtaldir ? "XTALDIR='" + *xtaldir + "' " : "env -u XTALDIR ";
+  const std::string env = (xtaldir ? "XTALDIR='" + *xtaldir + "' " : "env -u XTALDIR ") + environment + " ";
   const std::string cmd = "cd '" + workdir.string() + "' && " + env + "'" + exe +
                           "' <input.txt >run.out 2>run.err";
   const int rc = std::system(cmd.c_str());
