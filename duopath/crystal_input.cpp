@@ -185,7 +185,7 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
     // without a word (O b 0.3819 for 2b (1/3,2/3,z) puts the oxygen onto the zinc).
     const std::string refusal = sgl::fixed_parameter_refusal(
         "Wyckoff position " + std::string(1, wyckoff_letters[static_cast<std::size_t>(entry.wyckoff - 1)]), w,
-        entry.params);
+        entry.params, nw - 2);
     if (!refusal.empty()) fail_line("Error: " + refusal + ", in line: ", line);
     sgl::dget_wyc_xyz(entry.params, w, point);
   } else {

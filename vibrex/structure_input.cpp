@@ -196,13 +196,14 @@ void refuse_coincident_atoms(const VibrexRun& run) {
 // (0,1/4,z), given as "O 8e 0.0831"), which would otherwise be dropped without a word. The places
 // are those of the triple in the setting of the input, "cinter"; `table` is the position's matrix
 // as the tables give it (in "pml"), whose zero column denominators mark the fixed places; `given`
-// holds the numbers of the line in double precision (0 where it has none).
+// holds the numbers of the line in double precision (0 where it has none), the first
+// `given_count` of them typed.
 void refuse_misplaced_parameters(const VibrexRun& run, const AtomType& atom, const sgl::WyckoffMatrix& table,
-                                 const std::array<double, 3>& given, std::string_view line) {
+                                 const std::array<double, 3>& given, int given_count, std::string_view line) {
   const sgl::CommonWyckoff& cw = run.tables.wyckoff;
   sgl::WyckoffMatrix given_setting{};
   sgl::wyckoff_change_setting(run.tables.space, run.isg, "pml", "cinter", table, given_setting);
-  const std::string refusal = sgl::fixed_parameter_refusal(cw.wyc_label(atom.wyc).trimmed(), given_setting, given);
+  const std::string refusal = sgl::fixed_parameter_refusal(cw.wyc_label(atom.wyc).trimmed(), given_setting, given, given_count);
   if (!refusal.empty()) sgl::stop_run("Error:  " + refusal + on_line(line));
 }
 
@@ -256,7 +257,7 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
   // Each parameter is read from its whole word, however long (numpy writes 24 characters).
   for (int32_t i = 3; i <= nw && i <= 5; ++i)
     atom.par[i - 3] = wyckoff_parameter(sgl::whole_word(line, i), i - 2, line, typed[static_cast<std::size_t>(i - 3)]);
-  refuse_misplaced_parameters(run, atom, table, typed, line);
+  refuse_misplaced_parameters(run, atom, table, typed, std::min(nw - 2, 3), line);
 
   atom.matrix = table;
   for (int j = 1; j <= 4; ++j) {

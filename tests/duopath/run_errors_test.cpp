@@ -467,39 +467,49 @@ TEST(RunErrors, HostileInputs) {
       // Numbers in places that the position fixes: "O b 0.3819" put the oxygen onto the zinc.
       // The refusal names the number, what the position gives in its place and the tolerance.
       {"parameter in a fixed place", wurtzite + "O  b 0.3819\n",
-       "Error: x = 0.3819 but Wyckoff position b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number, in "
+       "Error: x = 0.3819 but Wyckoff position b (1/3,2/3,z) gives 1/3 (within 4.3e-4): give z as the third number, in "
        "line: \nO  b 0.3819\n" + kBombed,
        kStop, 1, zinc_echo},
       {"two fixed places", "t\n47\n3 4 5 90 90 90\n1\nB u 0.1 0.2 0.3\n",
-       "Error: x = 0.1000 but Wyckoff position u (0,y,z) gives 0 (within 1e-4): give y and z as the second and third "
-       "numbers, in line: \nB u 0.1 0.2 0.3\n" + kBombed,
+       "Error: x = 0.1000 but Wyckoff position u (0,y,z) gives 0 (within 1e-4): x must be 0, in line: \nB u 0.1 0.2 "
+       "0.3\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   1\n"},
       {"a position without parameters", "t\n221\n4 4 4 90 90 90\n1\nNa b 0.5 0.5 0.4\n",
        "Error: z = 0.4000 but Wyckoff position b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
        "in line: \nNa b 0.5 0.5 0.4\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   1\n"},
-      // A place that 2x derives carries the rounding of x twice (Ni3Sn's Ni on 6h, x = 5/6):
-      // within 3e-4 of twice the x given, the edge included; beyond it refused.
-      {"2x place to four decimals", ni3sn + "Ni h 0.2083 0.4165 0.25\nNi h 0.8333 0.6667 0.25\n" + crystal2_xx,
+      // Fixed places written to three decimals: 1/3 as 0.333 (wurtzite's zinc), and Ni3Sn's Ni on
+      // 6h (x,2x,1/4) with x = 1/6 and 2x each rounded (0.333 is 1e-3 below twice 0.167).
+      {"three-decimal places", "ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n1\nZn b 0.333 0.667 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1, zinc_echo + xx_echo},
+      // A place that 2x derives carries the rounding of x twice: within 1.1e-3 of twice the x
+      // given, the edge included; beyond it refused.
+      {"2x place to three and four decimals", ni3sn + "Ni h 0.167 0.333 0.25\nNi h 0.8333 0.6667 0.25\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
-       "  Ni, Wyckoff position h,    0.20830   0.41660   0.25000 \n"
+       "  Ni, Wyckoff position h,    0.16700   0.33400   0.25000 \n"
        "  Ni, Wyckoff position h,    0.83330   1.66660   0.25000 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
        "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
        "  Number of Wyckoff positions:   1\n"},
-      {"2x place at 3e-4", ni3sn + "Ni h 0.2083 0.4163 0.25\nNi h 0.2083 0.4169 0.25\n" + crystal2_xx,
+      {"2x place at 1.1e-3", ni3sn + "Ni h 0.2083 0.4155 0.25\nNi h 0.2083 0.4177 0.25\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  Number of Wyckoff positions:   1\n"},
-      {"2x place beyond 3e-4", ni3sn + "Ni h 0.3333 0.6660 0.25\n",
-       "Error: y = 0.6660 but Wyckoff position h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
-       "number, in line: \nNi h 0.3333 0.6660 0.25\n" + kBombed,
+      {"2x place just beyond 1.1e-3", ni3sn + "Ni h 0.2083 0.41549 0.25\n",
+       "Error: y = 0.41549 but Wyckoff position h (x,2x,1/4) gives 2x = 0.4166 (within 1.1e-3): y must be 2x = 0.4166, "
+       "or 0, in line: \nNi h 0.2083 0.41549 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
-      {"2x place just beyond 3e-4", ni3sn + "Ni h 0.2083 0.41629 0.25\n",
-       "Error: y = 0.41629 but Wyckoff position h (x,2x,1/4) gives 2x = 0.4166 (within 3e-4): give x as the first "
-       "number, in line: \nNi h 0.2083 0.41629 0.25\n" + kBombed,
+      // x given in its place: the advice is what y must be, not where x goes.
+      {"2x place mistyped", ni3sn + "Ni h 0.8333 0.5 0.25\n",
+       "Error: y = 0.5000 but Wyckoff position h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, "
+       "or 0, in line: \nNi h 0.8333 0.5 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
-      {"three-decimal constants", ni3sn + "Sn c 0.333 0.667 0.25\n",
-       "Error: x = 0.3330 but Wyckoff position c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
-       "in line: \nSn c 0.333 0.667 0.25\n" + kBombed,
+      // A number typed for 0 is 0 within 1e-4, whatever the tolerance of the place.
+      {"2e-4 is no zero", ni3sn + "Ni h 0.3 0.0002 0.25\n",
+       "Error: y = 0.0002 but Wyckoff position h (x,2x,1/4) gives 2x = -0.4000 (within 1.1e-3): y must be 2x = -0.4000, "
+       "or 0, in line: \nNi h 0.3 0.0002 0.25\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   2\n"},
+      {"0.3 for 1/3", ni3sn + "Sn c 0.3 0.667 0.25\n",
+       "Error: x = 0.3000 but Wyckoff position c (1/3,2/3,1/4) gives 1/3 (within 4.3e-4): it has no free parameters, "
+       "in line: \nSn c 0.3 0.667 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
       // Coordinates find their position with the same tolerance: magnesium's 2c to five decimals
       // was taken for 6h at x = 1/3, whose six atoms lie 1e-4 apart (atoms too close together).
@@ -515,6 +525,15 @@ TEST(RunErrors, HostileInputs) {
        "Second crystal:\n  Space group: 221 Pm-3m     \n"
        "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
        "  Number of Wyckoff positions:   1\n"},
+      // The tolerance of each place in the setting typed: C2/m's 4g (0,y,0) takes x within 1e-4
+      // of 0 only, so 1.5e-4 is the general position 8j; R-3m's 2c (x,x,x) takes y within 6e-4
+      // of x (in rhombohedral axes).
+      {"1.5e-4 off 4g in coordinates", "t\n12\n9.3 5.4 5.3 90 105 90\n1\nNi 0.00015 0.3 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Ni, Wyckoff position j,    0.00015   0.30000   0.00000 \n" + xx_echo},
+      {"2e-4 off x of 2c in coordinates", "t\n166\n5.2 5.2 5.2 57 57 57\n1\nNi 0.3 0.3002 0.3\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Ni, Wyckoff position c,    0.30000   0.30020   0.30000 \n" + xx_echo},
       {"the triple's coordinates, modulo 1, are taken", wurtzite + "O  b 1.33333 -0.33333 0.3819\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"

@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"two parameters for an (x,x,0) position",
                  structure_with("136", "4.594 4.594 2.959 90 90 90", "2\nTi 2a\nO 4f 0.3048 0.31\n"),
                  pad78("O 4f 0.3048 0.31") + "\n",
-                 stop("Error:  y = 0.3100 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number, "
+                 stop("Error:  y = 0.3100 but 4f (x,x,0) gives x = 0.3048 (within 6e-4): y must be x = 0.3048, or 0, "
                       "on line: O 4f 0.3048 0.31"),
                  1},
         BadInput{"coordinate of a position without parameters mistyped",
@@ -296,17 +296,17 @@ INSTANTIATE_TEST_SUITE_P(
                  stop("Error:  z = 0.4000 but 1b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
                       "on line: Sr 1b 0.5 0.5 0.4"),
                  1},
-        // A place that 2x derives carries the rounding of x twice: 2 x 0.3333 is 0.6666, and a
-        // number beyond 3e-4 of it is refused, naming the number, 2x and the tolerance.
-        BadInput{"2x place beyond 3e-4", structure_with("194", "5.29 5.29 4.24 90 90 120", "2\nSn 2c\nNi 6h 0.3333 0.6660 0.25\n"),
-                 pad78("Ni 6h 0.3333 0.6660 0.25") + "\n",
-                 stop("Error:  y = 0.6660 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
-                      "number, on line: Ni 6h 0.3333 0.6660 0.25"),
+        // A place that 2x derives carries the rounding of x twice: 2 x 0.8333 is 1.6666, shown
+        // next to the number modulo 1; with x in its place the advice is what y must be.
+        BadInput{"2x place mistyped", structure_with("194", "5.29 5.29 4.24 90 90 120", "2\nSn 2c\nNi 6h 0.8333 0.5 0.25\n"),
+                 pad78("Ni 6h 0.8333 0.5 0.25") + "\n",
+                 stop("Error:  y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, "
+                      "or 0, on line: Ni 6h 0.8333 0.5 0.25"),
                  1},
-        BadInput{"three-decimal constants", structure_with("194", "5.29 5.29 4.24 90 90 120", "1\nSn 2c 0.333 0.667 0.25\n"),
-                 pad78("Sn 2c 0.333 0.667 0.25") + "\n",
-                 stop("Error:  x = 0.3330 but 2c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
-                      "on line: Sn 2c 0.333 0.667 0.25"),
+        BadInput{"0.3 for 1/3", structure_with("194", "5.29 5.29 4.24 90 90 120", "1\nSn 2c 0.3 0.667 0.25\n"),
+                 pad78("Sn 2c 0.3 0.667 0.25") + "\n",
+                 stop("Error:  x = 0.3000 but 2c (1/3,2/3,1/4) gives 1/3 (within 4.3e-4): it has no free parameters, "
+                      "on line: Sn 2c 0.3 0.667 0.25"),
                  1},
         // The end of the input names what each read awaited.
         BadInput{"empty input", "", "Group-theory tables of images, irreps, little groups and isotropy subgroups\n",
@@ -522,8 +522,8 @@ TEST(Driver, NumbersLongerThanAWordAreReadWhole) {
 }
 
 // Numbers in the places of coordinates that a position fixes are accepted when they are 0 or
-// those coordinates (within 1e-4, modulo 1), and then change nothing: the report is that of the
-// parameter alone but for the echoed atom line.
+// those coordinates (within 1e-4 of 1/4, modulo 1), and then change nothing: the report is that
+// of the parameter alone but for the echoed atom line.
 TEST(Driver, NumbersInFixedPlacesAreZeroOrTheCoordinate) {
   VIBREX_REQUIRE_MODE_TABLES();
   const std::string data = SGL_DATA_DIR;
@@ -544,23 +544,32 @@ TEST(Driver, NumbersInFixedPlacesAreZeroOrTheCoordinate) {
   // Just beyond the tolerance the number is taken for a misplaced parameter.
   const ChildResult r = run_vibrex(anatase + "O 8e 0 0.2502 0.2083\n0\n", data);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, stop("Error:  y = 0.2502 but 8e (0,1/4,z) gives 1/4 (within 1e-4): give z as the third number, on "
+  EXPECT_EQ(r.err, stop("Error:  y = 0.2502 but 8e (0,1/4,z) gives 1/4 (within 1e-4): y must be 1/4, or 0, on "
                         "line: O 8e 0 0.2502 0.2083"));
 }
 
-// A place that the position derives as 2x carries the rounding of x twice. Ni3Sn (P6_3/mmc, Ni on
-// 6h (x,2x,1/4) with x = 5/6) as papers print it is the structure with the 2x place left 0; and
-// each of the 14 positions with a 2x place takes its coordinates written to four decimals.
-TEST(Driver, TwoXPlacesTakeFourDecimals) {
+// Fixed places written to three decimals are taken: 1/3 as 0.333, and a place that the position
+// derives as 2x, which carries the rounding of x twice. Ni3Sn (P6_3/mmc, Ni on 6h (x,2x,1/4) with
+// x = 5/6) as papers print it is the structure with the 2x place left 0; and each of the 14
+// positions with a 2x place takes its coordinates written to three or four decimals.
+TEST(Driver, FixedPlacesTakeThreeDecimals) {
   VIBREX_REQUIRE_MODE_TABLES();
   const std::string data = SGL_DATA_DIR;
+  for (const char* structure : {"ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n2\nZn 2b 0.333 0.667 0\nO 2b 0.333 0.667 0.382\n",
+                                "CdI2\n164\n4.24 4.24 6.84 90 90 120\n2\nCd 1a\nI 2d 0.333 0.667 0.25\n",
+                                "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\nSn 2c\nNi 6h 0.167 0.333 0.25\n"}) {
+    SCOPED_TRACE(structure);
+    const ChildResult r = run_vibrex(structure + std::string("1\nGM\n"), data);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
   const std::string ni3sn = "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\nSn 2c\n";
   const ChildResult plain = run_vibrex(ni3sn + "Ni 6h 0.8333 0 0.25\n1\nGM\n", data);
   ASSERT_EQ(plain.status, 0);
-  // 1.6669 and -0.3331 lie 3e-4 from 2 x 0.8333 in decimals, the edge, which is taken; in single
-  // precision both lie beyond it.
-  for (const char* line : {"Ni 6h 0.8333 0.6667 0.25", "Ni 6h 0.8333 0.66689 0.25", "Ni 6h 0.8333 1.6669 0.25",
-                           "Ni 6h 0.8333 -0.3331 0.25"}) {
+  // 0.6677, 1.6655 and -0.3345 lie 1.1e-3 from 2 x 0.8333 in decimals, modulo 1: the edge, which
+  // is taken.
+  for (const char* line : {"Ni 6h 0.8333 0.6667 0.25", "Ni 6h 0.8333 0.6677 0.25", "Ni 6h 0.8333 1.6655 0.25",
+                           "Ni 6h 0.8333 -0.3345 0.25"}) {
     SCOPED_TRACE(line);
     const ChildResult r = run_vibrex(ni3sn + line + "\n1\nGM\n", data);
     EXPECT_EQ(r.status, 0);
@@ -585,16 +594,19 @@ TEST(Driver, TwoXPlacesTakeFourDecimals) {
   };
   for (const Position& p : positions) {
     SCOPED_TRACE(std::string(p.group) + " " + p.label);
-    // x = 1/12, 1/6, 5/24 and 7/12: twice the four decimals of x is 1e-4 off those of 2x.
-    std::string atoms;
-    for (const double x : {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12}) {
-      char line[80];
-      std::snprintf(line, sizeof line, "Ni %s %.4f %.4f %s\n", p.label, x, std::fmod(2 * x, 1.0), p.z);
-      atoms += line;
+    // x = 1/12, 1/6, 5/24 and 7/12: twice the decimals of x is a unit of the last decimal off
+    // those of 2x.
+    for (const int decimals : {3, 4}) {
+      std::string atoms;
+      for (const double x : {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12}) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Ni %s %.*f %.*f %s\n", p.label, decimals, x, decimals, std::fmod(2 * x, 1.0), p.z);
+        atoms += line;
+      }
+      const ChildResult r = run_vibrex("Fixture\n" + std::string(p.group) + "\n5.29 5.29 4.24 90 90 120\n4\n" + atoms + "0\n", data);
+      EXPECT_EQ(r.status, 0) << atoms;
+      EXPECT_EQ(r.err, "") << atoms;
     }
-    const ChildResult r = run_vibrex("Fixture\n" + std::string(p.group) + "\n5.29 5.29 4.24 90 90 120\n4\n" + atoms + "0\n", data);
-    EXPECT_EQ(r.status, 0) << atoms;
-    EXPECT_EQ(r.err, "") << atoms;
   }
 }
 
