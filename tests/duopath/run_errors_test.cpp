@@ -59,20 +59,44 @@ void check(const ErrorCase& c, const DuopathOptions& options = {}) {
 
 TEST(RunErrors, CrystalInput) {
   const std::vector<ErrorCase> cases = {
-      {"space group 0", "t\n0\n", " Error:  invalid space group number   0\n" + kBombed},
-      {"space group 231", "t\n231\n", " Error:  invalid space group number   231\n" + kBombed},
-      {"space group line cut short", "t\n/\n", " Error:  invalid space group number   0\n" + kBombed},
-      {"length 0", "t\n221\n4 0 4 90 90 90\n", " Error:  invalid lattice parameter   0.000000000000000\n" + kBombed},
-      {"negative length", "t\n221\n-4 4 4 90 90 90\n", " Error:  invalid lattice parameter  -4.00000000000000\n" + kBombed},
-      {"angle 180", "t\n221\n4 4 4 90 180 90\n", " Error:  invalid lattice parameter   180.000000000000\n" + kBombed},
-      {"NaN length", "t\n221\n4 nan 4 90 90 90\n", " Error:  invalid lattice parameter   NaN\n" + kBombed},
-      {"infinite length", "t\n221\n4 4 inf 90 90 90\n", " Error:  invalid lattice parameter   INF\n" + kBombed},
-      {"NaN angle", "t\n221\n4 4 4 90 90 NaN\n", " Error:  invalid lattice parameter   NaN\n" + kBombed},
-      {"lattice line cut short", "t\n221\n4 4 4 90 90 /\n", " Error:  invalid lattice parameter   0.000000000000000\n" + kBombed},
-      {"angles 150 150 150", "t\n221\n4 4 4 150 150 150\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 60 60 150", "t\n221\n4 4 4 60 60 150\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 120 120 120", "t\n221\n4 4 4 120 120 120\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 100 100 160", "t\n221\n4 4 4 100 100 160\n", " Error:  lattice angles do not form a cell\n" + kBombed},
+      // The lattice and space-group stops name the line (the one that ended the read).
+      {"space group 0", "t\n0\n", "Error: invalid space group number 0 (1 to 230) in line: \n0\n" + kBombed},
+      {"space group 231", "t\n231\n", "Error: invalid space group number 231 (1 to 230) in line: \n231\n" + kBombed},
+      {"space group line cut short", "t\n/\n", "Error: invalid space group number 0 (1 to 230) in line: \n/\n" + kBombed},
+      {"length 0", "t\n221\n4 0 4 90 90 90\n",
+       "Error: invalid lattice parameter b: a length must be positive and finite in line: \n4 0 4 90 90 90\n" + kBombed},
+      {"negative length", "t\n221\n-4 4 4 90 90 90\n",
+       "Error: invalid lattice parameter a: a length must be positive and finite in line: \n-4 4 4 90 90 90\n" + kBombed},
+      {"length 10000", "t\n221\n4 4 10000 90 90 90\n",
+       "Error: invalid lattice parameter c: a length must be below 10000 in line: \n4 4 10000 90 90 90\n" + kBombed},
+      {"angle 180", "t\n221\n4 4 4 90 180 90\n",
+       "Error: invalid lattice parameter beta: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 180 90\n" +
+           kBombed},
+      {"NaN length", "t\n221\n4 nan 4 90 90 90\n",
+       "Error: invalid lattice parameter b: a length must be positive and finite in line: \n4 nan 4 90 90 90\n" + kBombed},
+      {"infinite length", "t\n221\n3.9 3.9 INF 90 90 90\n",
+       "Error: invalid lattice parameter c: a length must be positive and finite in line: \n3.9 3.9 INF 90 90 90\n" +
+           kBombed},
+      {"NaN angle", "t\n221\n4 4 4 90 90 NaN\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 90 NaN\n" +
+           kBombed},
+      {"lattice line cut short", "t\n221\n4 4 4 90 90 /\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 90 /\n" +
+           kBombed},
+      {"lattice over two lines", "t\n221\n4 4 4\n90 90 0\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n90 90 0\n" +
+           kBombed},
+      {"angles 150 150 150", "t\n221\n4 4 4 150 150 150\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 150 150 150\n" + kBombed},
+      {"angles 60 60 150", "t\n221\n4 4 4 60 60 150\n", "Error: lattice angles do not form a cell in line: \n4 4 4 60 60 150\n" + kBombed},
+      {"angles 120 120 120", "t\n221\n4 4 4 120 120 120\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 120 120 120\n" + kBombed},
+      {"angles 100 100 160", "t\n221\n4 4 4 100 100 160\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 100 100 160\n" + kBombed},
+      // The rule of the lattice system, as vibrex names it: equal lengths within 1 part in 10^5.
+      {"hexagonal a and b 4 parts in 10^6 apart", "t\n186\n3.189 3.18904 5.185 90 90 120\n",
+       "Error: lattice parameters do not fit space group 186 (hexagonal axes: a = b, alpha = beta = 90, gamma = 120) in "
+       "line: \n3.189 3.18904 5.185 90 90 120\n" + kBombed},
       {"blank atom line", crystal1(kCubic, "\n"), "Error: insufficient input on line:\n\n" + kBombed},
       {"comment-only atom line", crystal1(kCubic, "! Na a\n"), "Error: insufficient input on line:\n! Na a\n" + kBombed},
       {"type only", crystal1(kCubic, "Na   \n"), "Error: insufficient input on line:\nNa\n" + kBombed},
@@ -350,10 +374,9 @@ TEST(RunErrors, HostileInputs) {
       // Lattice lengths: 1e200 overflowed the test of the angles ("do not form a cell"), and a
       // tiny c underflowed it.
       {"length 1e200", "t\n221\n1e200 1e200 1e200 90 90 90\n",
-       " Error:  invalid lattice parameter   1.000000000000000E+200\n" + kBombed, kStop, 1,
-       "  Space group: 221 Pm-3m     \n"},
-      {"length 10000", "t\n1\n4 4 10000 90 90 90\n", " Error:  invalid lattice parameter   10000.0000000000\n" + kBombed,
-       kStop, 1, "  Space group:   1 P1        \n"},
+       "Error: invalid lattice parameter a: a length must be below 10000 in line: \n1e200 1e200 1e200 90 90 90\n" +
+           kBombed,
+       kStop, 1, "  Space group: 221 Pm-3m     \n"},
       {"length 9999.9999 is taken", "t\n1\n4 4 9999.9999 90 90 90\n1\nNa 0 0 0\n1\n" + kCubic + "\n1\nXx 0 0 0\n",
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1, nacl_echo},
       {"length 1e-200 reaches the nearest distance", "t\n1\n4 4 1e-200 90 90 90\n1\nNa 0 0 0\n1\n" + kCubic + "\n1\nNa 0 0 0\n",
@@ -534,6 +557,11 @@ TEST(RunErrors, HostileInputs) {
       {"2e-4 off x of 2c in coordinates", "t\n166\n5.2 5.2 5.2 57 57 57\n1\nNi 0.3 0.3002 0.3\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  Ni, Wyckoff position c,    0.30000   0.30020   0.30000 \n" + xx_echo},
+      // GaN with a and b 3 parts in 10^6 apart and gamma 1e-4 off 120: within the lattice rule.
+      {"GaN's cell within the lattice rule", "GaN\n186\n3.189 3.18903 5.185 90 90 119.9999\n1\nGa b 0 0 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Lattice parameters:    3.1890   3.1890   5.1850  90.0000  90.0000 119.9999\n"
+       "  Number of Wyckoff positions:   1\n  Ga, Wyckoff position b,    0.33333   0.66667   0.00000 \n" + xx_echo},
       {"the triple's coordinates, modulo 1, are taken", wurtzite + "O  b 1.33333 -0.33333 0.3819\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
