@@ -341,43 +341,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"missing parameters", kStructure + "1\nGP 1/2 1/3\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
                  stop("Error:  missing k-vector parameters: GP takes 3, on line: GP 1/2 1/3"), 1},
         BadInput{"special point of P-1", kStructure + "2\nGP 1/3 1/4 1/5\nGP 1/2 0 0\n",
-                 kline("k vector GP = (1/3,1/4,1/5)"), stop("Error:  k vector parameters give a special point"), 1},
+                 kline("k vector GP = (1/3,1/4,1/5)"), stop("Error:  k vector parameters give a special point: write it as X, on line: GP 1/2 0 0"), 1},
+        // P-1's X is in the fixture's tables, P1's is not: the stop then names no equivalent.
         BadInput{"special point of P1", structure_with("1", kCell, "1\nSi 1a\n1\nGP 1/2 0 0\n"), pad78("Si 1a") + "\n",
-                 stop("Error:  k vector parameters give a special point"), 1},
+                 stop("Error:  k vector parameters give a special point, on line: GP 1/2 0 0"), 1},
         BadInput{"k vector of 65 cells", kStructure + "1\nGP 1/65 0 0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/65 0 0"), 1},
         BadInput{"65 cells written 2/-130", kStructure + "1\nGP 0 2/-130 0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 0 2/-130 0"), 1},
         BadInput{"390 cells from small denominators", kStructure + "1\nGP 1/2 1/3 1/65\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/2 1/3 1/65"),
                  1},
         BadInput{"denominators whose product overflows 32 bits", kStructure + "1\nGP 1/100000 1/100003 -1/100019\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/100000 1/100003 -1/100019"),
                  1},
         BadInput{"72 cells on the second k line", kStructure + "2\nGP 1/3 1/4 1/5\nGP 1/8 1/8 1/9\n",
                  kline("k vector GP = (1/3,1/4,1/5)"),
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/8 1/8 1/9"), 1},
         BadInput{"zero denominator", kStructure + "1\nGP 1/0 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 1/0 has a zero denominator"), 1},
+                 stop("Error:  k-vector parameter 1/0 has a zero denominator, on line: GP 1/0 1/3 1/4"), 1},
         BadInput{"zero denominator written 0/0", kStructure + "1\nGP 1/3 1/4 0/0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 0/0 has a zero denominator"), 1},
+                 stop("Error:  k-vector parameter 0/0 has a zero denominator, on line: GP 1/3 1/4 0/0"), 1},
         BadInput{"k parameter 2147483647", kStructure + "1\nGP 2147483647 1/3 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 2147483647 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 2147483647 out of range -10 to 10, on line: GP 2147483647 1/3 1/4"),
                  1},
         BadInput{"k parameter -2147483648", kStructure + "1\nGP 1/3 -2147483648 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter -2147483648 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter -2147483648 out of range -10 to 10, on line: GP 1/3 -2147483648 1/4"),
                  1},
         BadInput{"k parameter just above 10", kStructure + "1\nGP 1/3 1/4 -41/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter -41/4 out of range -10 to 10"), 1},
+                 stop("Error:  k-vector parameter -41/4 out of range -10 to 10, on line: GP 1/3 1/4 -41/4"), 1},
         BadInput{"k parameter large over a negative denominator", kStructure + "1\nGP 100000001/-4 1/3 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 100000001/-4 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 100000001/-4 out of range -10 to 10, on line: GP 100000001/-4 1/3 1/4"),
                  1},
         BadInput{"repeat count as a k parameter", kStructure + "1\nGP 2*3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 2*3"), 1},
+                 stop("Error:  invalid k-vector parameter 2*3, on line: GP 2*3 1/3 1/4"), 1},
         BadInput{"two values in one k word", kStructure + "1\nGP 1/2,3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 1/2,3"), 1},
+                 stop("Error:  invalid k-vector parameter 1/2,3, on line: GP 1/2,3 1/3 1/4"), 1},
         BadInput{"two slashes", kStructure + "1\nGP 1/2/3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 1/2/3"), 1},
+                 stop("Error:  invalid k-vector parameter 1/2/3, on line: GP 1/2/3 1/3 1/4"), 1},
         // A word longer than 20 characters is read whole: its parts are numbers or the line is named.
         BadInput{"k word longer than 20 characters", kStructure + "1\nGP 1/3 1/4 2000000000/4000000001\n",
                  pad78("O  2i 0.1 -0.2 0.3") + "\n",
@@ -388,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                  pad78("O  2i 0.1 -0.2 0.3") + "\n", word_unreadable("8", "GP 1/3 1/4 0000000000000000000001/x"), 255},
         BadInput{"k word longer than 20 characters out of range", kStructure + "1\nGP 1/3 1/4 00000000000000000000011\n",
                  pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 00000000000000000000011 out of range -10 to 10"), 1},
+                 stop("Error:  k-vector parameter 00000000000000000000011 out of range -10 to 10, on line: GP 1/3 1/4 00000000000000000000011"), 1},
         BadInput{"Wyckoff parameter 2147483648", structure_with("2", kCell, "1\nO 2i 0.1 2147483648\n"),
                  pad78("O 2i 0.1 2147483648") + "\n", stop("Error:  Wyckoff parameter 2147483648 out of range -10 to 10, on line: O 2i 0.1 2147483648"),
                  1},
@@ -730,6 +731,24 @@ TEST(Driver, StartUpFailures) {
 namespace vibrex {
 namespace {
 
+// A special k vector is refused naming the point or line of the tables that it is: V3 (-u,v,0)
+// of P6_3mc at u = 1/4, v = 1/2 lies on LD (u,u,0), at u = 1/4 up to a rotation.
+TEST(Driver, SpecialKVectorsNameTheirEquivalent) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const std::string zno = "ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n2\nZn 2b\nO 2b 0 0 0.3819\n";
+  const struct {
+    const char* line;
+    const char* equivalent;
+  } cases[] = {{"V3 1/4 1/2", "LD 1/4"}, {"V3 -1/4 1/2", "LD 1/4"}, {"V3 1/3 1/3", "SM 1/3"}, {"LD 1/3", "K"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ChildResult r = run_vibrex(zno + "1\n" + c.line + "\n", SGL_DATA_DIR);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, stop(std::string("Error:  k vector parameters give a special point: write it as ") + c.equivalent +
+                          ", on line: " + c.line));
+  }
+}
+
 // The committed tables: SrTiO3 (Pm-3m) at the zone centre runs to the closing line; a k vector
 // of the lattice at which the tables hold no irreps for the group is refused, not reported empty.
 TEST(Driver, CommittedTables) {
@@ -772,13 +791,13 @@ TEST(Driver, CommittedTables) {
   // tables hold no irreps at DT, refused as not covered, again before its header.
   const ChildResult dt65 = run_vibrex(srtio3 + "2\nGM\nDT 1/65\n", data);
   EXPECT_EQ(dt65.status, 1);
-  EXPECT_EQ(dt65.err, stop("Error:  k vector needs a superlattice of more than 64 cells"));
+  EXPECT_EQ(dt65.err, stop("Error:  k vector needs a superlattice of more than 64 cells, on line: DT 1/65"));
   // The whole GM report, then nothing more: the closing lines are not written after a stop.
   const std::string closing = kStars + "End of output\n";
   EXPECT_EQ(dt65.out, gm.out.substr(0, gm.out.size() - closing.size()));
   const ChildResult alone = run_vibrex(srtio3 + "1\nDT 1/65\n", data);
   EXPECT_EQ(alone.status, 1);
-  EXPECT_EQ(alone.err, stop("Error:  k vector needs a superlattice of more than 64 cells"));
+  EXPECT_EQ(alone.err, stop("Error:  k vector needs a superlattice of more than 64 cells, on line: DT 1/65"));
   EXPECT_EQ(alone.out, report);
   const int32_t dt = [&] {
     for (int32_t j = 1; j <= t.little.kvec_count(lattice); ++j)
