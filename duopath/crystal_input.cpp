@@ -7,7 +7,6 @@
 
 #include "duopath/report_fields.hpp"
 #include "duopath/run.hpp"
-#include "duopath/unread_text.hpp"
 #include "duopath/value_word.hpp"
 #include "library/geometry/lattice_metric.hpp"
 #include "library/geometry/lattice_parameters.hpp"
@@ -113,11 +112,11 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
   CrystalInput& input = crystals[static_cast<std::size_t>(crystal - 1)];
   const int32_t sg = input.space_group;
 
-  std::string line(80, ' ');
+  // The line is read whole, however long: every word of it counts.
+  std::string line;
   const std::string awaited = "atom line " + std::to_string(line_number) + " of " + std::to_string(count) +
                               " of crystal " + std::to_string(crystal);
-  sgl::read_line(5, "(a80)", {line}, {.awaited = awaited});
-  refuse_text_beyond_words(CommentStyle::word);
+  sgl::read_whole_line(5, line, 80, {.awaited = awaited});
   int32_t nw = 0;
   std::array<int32_t, sgl::kMaxWords> lens{};
   std::array<std::string, sgl::kMaxWords> words;

@@ -115,7 +115,6 @@ void read_k_vector(VibrexRun& run, int32_t index, int32_t count) {
   const std::string which = line_of("k line", index, count);
   kv.line = read_input_line(which);
   const std::string& line = kv.line;
-  refuse_text_beyond_column_78();
   sgl::separate_words(line, kv.nw, kv.lens, kv.words);
   if (kv.nw == 0) {
     sgl::stop_run("Error:  insufficient input on line: " + named_line(line) + " (" + which + " needs a k-vector label)");

@@ -135,8 +135,8 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
   const sgl::CommonWyckoff& cw = run.tables.wyckoff;
   const std::string which = line_of("atom line", index, count);
   const std::string line = read_input_line(which);
-  sgl::write_line(6, "(a78)", {line});
-  refuse_text_beyond_column_78();
+  // Echoed whole: 78 columns, or the whole line when it is longer.
+  sgl::write_line(6, "(a)", {line});
   int32_t nw = 0;
   std::array<int32_t, sgl::kMaxWords> lens{};
   std::array<std::string, sgl::kMaxWords> words;

@@ -382,18 +382,16 @@ TEST(RunErrors, HostileInputs) {
       {"length 1e-200 reaches the nearest distance", "t\n1\n4 4 1e-200 90 90 90\n1\nNa 0 0 0\n1\n" + kCubic + "\n1\nNa 0 0 0\n",
        " Error: atoms too close together\n" + kBombed, kStop, 1,
        "Nearest distance between atoms in crystal 1:    0.0000\n"},
-      // Text beyond the columns read: a value pushed past column 78 by tabs became 0, and a
-      // quanthop line was cut at 80 characters.
-      {"atom line aligned by tabs", crystal1(kCubic, "Na\t\ta\t\t\t0\t\t\t0\t\t\t0.5\n"),
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nNa" + std::string(14, ' ') + "a" +
-           std::string(23, ' ') + "0" + std::string(23, ' ') + "0" + std::string(23, ' ') + "0.5\n" + kBombed,
-       kStop, 1, nacl_echo},
-      {"keyword value past column 78", kCrystals + "shuffle" + std::string(71, ' ') + "1.0\n",
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nshuffle" + std::string(71, ' ') + "1.0\n" +
-           kBombed},
-      {"energy type line past column 78", kCrystals + "madelung\nNa" + std::string(78, ' ') + "1\n",
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nNa" + std::string(78, ' ') + "1\n" + kBombed,
-       kStop, 1, "Use madelung energy to estimate energy barrier\n"},
+      // Lines are read whole: a value pushed past column 78 by tabs, or by blanks, is read (it
+      // was refused; before that, it became 0). A quanthop line is still cut at 80 characters.
+      {"atom line aligned by tabs", crystal1(kCubic, "Na\t\te\t\t\t\t\t\t\t\t0.25\n") + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Na, Wyckoff position e,    0.25000   0.00000   0.00000 \n" + xx_echo},
+      {"keyword value past column 78", kCrystals + "shuffle" + std::string(71, ' ') + "1.0\nstrain 1 1\n",
+       form_l("strain 1 1"), kStop, 1, "Constrain shuffle to  1.00\n"},
+      {"energy type line past column 78", kCrystals + "madelung\nNa" + std::string(78, ' ') + "1e300\n",
+       form_w(pad20("1e300"), "Na" + std::string(78, ' ') + "1e300"), kStop, 1,
+       "Use madelung energy to estimate energy barrier\n"},
       {"quanthop line past column 80", kCrystals + "quanthop\nNa 11\nCl 17\n" + std::string(81, 'x') + "\n",
        "Error: text beyond column 80 (after tabs are expanded) in line: \n" + std::string(81, 'x') + "\n" + kBombed,
        kStop, 1, "Use quanthop to estimate energy barrier\n"},
@@ -443,6 +441,11 @@ TEST(RunErrors, HostileInputs) {
       // A number is read from its whole word, however long (numpy writes 24 characters); cut to
       // the 20 characters of a word it was another number.
       {"a coordinate longer than a word", wurtzite + "O  b 0 0 3.819000000000000172e-01\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \n" + xx_echo},
+      // numpy's %.18e three times, spaced by two blanks: 84 columns, read whole.
+      {"an atom line of 84 columns", wurtzite +
+           "O  b  3.333333333333333148e-01  6.666666666666666297e-01  3.819000000000000172e-01\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \n" + xx_echo},
       {"a Wyckoff parameter longer than a word", crystal1(kCubic, "Na e 0.5000000000000000000e-1\n") + crystal2_xx,

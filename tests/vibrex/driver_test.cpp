@@ -211,13 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "221 Pm-3m     \n",
                  stop("Error:  invalid lattice parameter a: a length must be below 10000"
                       ", on line: 10000 10000 10000 90 90 90"), 1},
-        BadInput{"atom line aligned by tabs", structure_with("2", kCell, "1\nO\t\t\t\t\t\t\t\t\t\t2i\n"), pad78("O") + "\n",
-                 stop("Error:  text beyond column 78 (after tabs are expanded) on line: O" + std::string(79, ' ') + "2i"), 1},
-        BadInput{"k parameter past column 78", kStructure + "1\nGP 1/2 1/3" + std::string(69, ' ') + "1/5\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  text beyond column 78 (after tabs are expanded) on line: GP 1/2 1/3" + std::string(69, ' ') +
-                      "1/5"),
-                 1},
         BadInput{"Wyckoff letter without multiplicity", structure_with("2", kCell, "1\nO i 0.1 0.2 0.3\n"),
                  pad78("O i 0.1 0.2 0.3") + "\n",
                  stop("Error:  Wyckoff position not in data base: write i as 2i (multiplicity and letter)"
@@ -522,20 +515,30 @@ TEST(Driver, ParametersOfTenAreAccepted) {
   EXPECT_EQ(far.out, expected);
 }
 
-// A number is read from its whole word, however long: parameters written as numpy writes them
-// (24 characters), or with leading zeros, give the report of the short numbers but for the
-// echoed atom line. Cut to the 20 characters of a word, 3.000000000000000000e-01 was refused.
-TEST(Driver, NumbersLongerThanAWordAreReadWhole) {
+// A number is read from its whole word and a line whole, however long: parameters written as
+// numpy writes them (24 characters, three of them past column 78), or with leading zeros, or a
+// k parameter past column 78, give the report of the short numbers but for the echoed atom line,
+// echoed whole. Cut to the 20 characters of a word, 3.000000000000000000e-01 was refused, and a
+// word past column 78 was refused as well.
+TEST(Driver, NumbersAndLinesAreReadWhole) {
   const ChildResult brief = run_vibrex(structure_with("2", kCell, "1\nO 2i 0.125 -0.25 0.3\n1\nGP 0 0 1/3\n"));
-  const std::string atom = "O 2i 1.250000000000000000e-01 -0.25 3.000000000000000000e-01";
-  const ChildResult whole = run_vibrex(structure_with("2", kCell, "1\n" + atom + "\n1\nGP 0 0 0000000000000000000001/3\n"));
-  EXPECT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.err, "");
-  std::string expected = brief.out;
-  const std::size_t at = expected.find(pad78("O 2i 0.125 -0.25 0.3"));
-  ASSERT_NE(at, std::string::npos);
-  expected.replace(at, 78, pad78(atom));
-  EXPECT_EQ(whole.out, expected);
+  for (const std::string atom : {"O 2i 1.250000000000000000e-01 -0.25 3.000000000000000000e-01",
+                                 "O 2i 1.250000000000000000e-01 -2.500000000000000000e-01 3.000000000000000000e-01",
+                                 "O\t\t2i\t\t\t\t\t\t\t\t0.125 -0.25 0.3"}) {
+    SCOPED_TRACE(atom);
+    const ChildResult whole =
+        run_vibrex(structure_with("2", kCell, "1\n" + atom + "\n1\nGP 0" + std::string(80, ' ') + "0 0000000000000000000001/3\n"));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    std::string expected = brief.out;
+    const std::size_t at = expected.find(pad78("O 2i 0.125 -0.25 0.3"));
+    ASSERT_NE(at, std::string::npos);
+    // The echo: tabs expanded, 78 columns or the whole line.
+    std::string echo;
+    for (const char c : atom) echo += c == '\t' ? std::string(8 - echo.size() % 8, ' ') : std::string(1, c);
+    expected.replace(at, 78, echo.size() < 78 ? pad78(echo) : echo);
+    EXPECT_EQ(whole.out, expected);
+  }
 }
 
 // Numbers in the places of coordinates that a position fixes are accepted when they are 0 or
