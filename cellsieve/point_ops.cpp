@@ -2,6 +2,7 @@
 #include "cellsieve/point_ops.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "cellsieve/errors.hpp"
@@ -81,6 +82,47 @@ void check_matrix(const PointOps& ops, const sgl::CommonSpace& space, int32_t k)
       bad_record(ops, k, ":  matrix is not the operation " + std::to_string(number) + " of the library");
 }
 
+// The name a record must carry, as the search prints it: the kind of the operation (1, 2, 3, 4, 6,
+// -1, m, -3, -4, -6, from the trace and determinant of its rotation) in two columns, then "c" and
+// its cubic number or "h" and its hexagonal number less 48, in two digits: "2 c02", "-3h14".
+std::string expected_name(const PointOps& ops, const sgl::CommonSpace& space, int32_t k) {
+  const int32_t number = ops.op_cubic(k) != 0 ? ops.op_cubic(k) : ops.op_hex(k);
+  if (number == 0) return "?";  // a record in no list never gets this far (its order walk stops)
+  int32_t trace = 0;
+  for (int i = 1; i <= 3; ++i) trace += space.point_op_rot(i, i, number);
+  std::string kind = "?";
+  if (space.point_op_proper(number).value) {
+    switch (trace) {
+      case 3: kind = "1"; break;
+      case -1: kind = "2"; break;
+      case 0: kind = "3"; break;
+      case 1: kind = "4"; break;
+      case 2: kind = "6"; break;
+    }
+  } else {
+    switch (trace) {
+      case -3: kind = "-1"; break;
+      case 1: kind = "m"; break;
+      case 0: kind = "-3"; break;
+      case -1: kind = "-4"; break;
+      case -2: kind = "-6"; break;
+    }
+  }
+  kind.resize(2, ' ');
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "%c%02d", ops.op_cubic(k) != 0 ? 'c' : 'h',
+                ops.op_cubic(k) != 0 ? ops.op_cubic(k) : ops.op_hex(k) - 48);
+  return kind + tail;
+}
+
+// The name is printed with every operation the search accepts: it must say what the operation is.
+void check_name(const PointOps& ops, const sgl::CommonSpace& space, int32_t k) {
+  const std::string expected = expected_name(ops, space, k);
+  if (sgl::trim_trailing_blanks(ops.op_name(k)) != expected) {
+    bad_record(ops, k, ":  name is not the kind and number of its operation (" + expected + ")");
+  }
+}
+
 }  // namespace
 
 void read_point_ops(std::string_view directory, const sgl::CommonSpace& space, PointOps& ops) {
@@ -125,7 +167,10 @@ void read_point_ops(std::string_view directory, const sgl::CommonSpace& space, P
     } while (m != 1);
     ops.orders[k - 1] = n;
   }
-  for (int32_t k = 1; k <= kOpCount; ++k) check_matrix(ops, space, k);
+  for (int32_t k = 1; k <= kOpCount; ++k) {
+    check_matrix(ops, space, k);
+    check_name(ops, space, k);
+  }
 }
 
 }  // namespace cellsieve

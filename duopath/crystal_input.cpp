@@ -7,9 +7,9 @@
 
 #include "duopath/report_fields.hpp"
 #include "duopath/run.hpp"
-#include "duopath/unread_text.hpp"
 #include "duopath/value_word.hpp"
 #include "library/geometry/lattice_metric.hpp"
+#include "library/geometry/lattice_parameters.hpp"
 #include "library/groups/change_setting.hpp"
 #include "library/groups/id_wyckoff.hpp"
 #include "library/groups/wyckoff_parameters.hpp"
@@ -68,8 +68,7 @@ void Run::read_crystal_block(int crystal) {
   int32_t sg = 0;
   sgl::read_free(5, {sg}, {.awaited = space_group_text});
   if (sg < 1 || sg > 230) {
-    sgl::write_free(6, {"Error:  invalid space group number ", sg});
-    sgl::bomb();
+    fail_line("Error: invalid space group number " + std::to_string(sg) + " (1 to 230) in line: ", sgl::last_line_read(5));
   }
   input.space_group = sg;
   report("(a,i3,1x,a10)", {"  Space group: ", sg,
@@ -78,17 +77,17 @@ void Run::read_crystal_block(int crystal) {
   std::array<double, 6>& p = input.lattice;
   p.fill(0.0);
   sgl::read_free(5, {p[0], p[1], p[2], p[3], p[4], p[5]}, {.awaited = lattice_text});
-  for (int k = 0; k < 6; ++k) {
-    const bool bad = !(p[k] > 0.0) || !std::isfinite(p[k]) || (k >= 3 && p[k] >= 180.0) ||
-                     (k < 3 && p[k] >= kMaxCellLength);
-    if (bad) {
-      sgl::write_free(6, {"Error:  invalid lattice parameter ", p[k]});
-      sgl::bomb();
-    }
-  }
-  if (!forms_cell(p)) {
-    sgl::write_free(6, {"Error:  lattice angles do not form a cell"});
-    sgl::bomb();
+  // Each stop names the line that ended the read.
+  const std::string lattice_line(sgl::last_line_read(5));
+  const std::string fault = sgl::lattice_parameter_fault(p);
+  if (!fault.empty()) fail_line("Error: " + fault + " in line: ", lattice_line);
+  if (!forms_cell(p)) fail_line("Error: lattice angles do not form a cell in line: ", lattice_line);
+  // The operators of the group, applied to a cell without the symmetry of its lattice system,
+  // would give another structure (and break the rotations the search uses).
+  const std::string rule = sgl::lattice_system_rule(sg, p);
+  if (!rule.empty()) {
+    fail_line("Error: lattice parameters do not fit space group " + std::to_string(sg) + " (" + rule + ") in line: ",
+              lattice_line);
   }
   report("(a,6f9.4)", {"  Lattice parameters: ", p[0], p[1], p[2], p[3], p[4], p[5]});
 
@@ -113,11 +112,11 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
   CrystalInput& input = crystals[static_cast<std::size_t>(crystal - 1)];
   const int32_t sg = input.space_group;
 
-  std::string line(80, ' ');
+  // The line is read whole, however long: every word of it counts.
+  std::string line;
   const std::string awaited = "atom line " + std::to_string(line_number) + " of " + std::to_string(count) +
                               " of crystal " + std::to_string(crystal);
-  sgl::read_line(5, "(a80)", {line}, {.awaited = awaited});
-  refuse_text_beyond_words(CommentStyle::word);
+  sgl::read_whole_line(5, line, 80, {.awaited = awaited});
   int32_t nw = 0;
   std::array<int32_t, sgl::kMaxWords> lens{};
   std::array<std::string, sgl::kMaxWords> words;
@@ -185,7 +184,7 @@ void Run::read_atom_line(int crystal, int32_t line_number, int32_t count) {
     // without a word (O b 0.3819 for 2b (1/3,2/3,z) puts the oxygen onto the zinc).
     const std::string refusal = sgl::fixed_parameter_refusal(
         "Wyckoff position " + std::string(1, wyckoff_letters[static_cast<std::size_t>(entry.wyckoff - 1)]), w,
-        entry.params);
+        entry.params, nw - 2);
     if (!refusal.empty()) fail_line("Error: " + refusal + ", in line: ", line);
     sgl::dget_wyc_xyz(entry.params, w, point);
   } else {

@@ -43,11 +43,10 @@ std::string block_line(int32_t n, int32_t m, std::string_view keyword) {
   return "line " + std::to_string(n) + " of " + std::to_string(m) + " of the " + std::string(keyword) + " block";
 }
 
-// A type line of an energy block: words in columns 1 to 78, a comment from "!" on.
+// A type line of an energy block, read whole: its words, a comment from "!" on.
 std::string read_type_text(std::string_view awaited) {
-  std::string text(KeywordLine::kLineLength, ' ');
-  sgl::read_line(5, "(a80)", {text}, {.awaited = awaited});
-  refuse_text_beyond_words(CommentStyle::anywhere);
+  std::string text;
+  sgl::read_whole_line(5, text, KeywordLine::kLineLength, {.awaited = awaited});
   return text;
 }
 
@@ -78,11 +77,10 @@ void Run::keyword_map(const KeywordLine& line) {
   // The map lines are read as they come: the count sizes nothing. An input that ends before the
   // last of them stops the run, as in the energy blocks: a map cut short would leave its atoms free.
   for (int32_t m = 1; m <= lines; ++m) {
-    std::string first80(KeywordLine::kLineLength, ' ');
     const std::string awaited = block_line(m, lines, "map") + " (atom, partner, cell)";
-    sgl::read_line(5, "(a80)", {first80}, {.awaited = awaited});
     // A map line is read as a whole, however long, so that no number of it is lost.
-    const std::string text(sgl::last_line_read(5));
+    std::string text;
+    sgl::read_whole_line(5, text, 0, {.awaited = awaited});
     if (sgl::read_free_text(text, {i, j, k}, {.error_branch = true}) != sgl::ReadOutcome::ok) {
       sgl::write_free(6, {"syntax error in line: ", trim_right(text)});
       sgl::bomb();

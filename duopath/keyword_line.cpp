@@ -15,9 +15,9 @@ std::string_view trim_right(std::string_view text) {
 }
 
 KeywordLine::KeywordLine(std::string line) : text_(std::move(line)) {
-  text_.resize(kLineLength, ' ');
+  if (text_.size() < kLineLength) text_.resize(kLineLength, ' ');
   const std::size_t bang = text_.find('!');
-  if (bang != std::string::npos) text_.replace(bang, std::string::npos, kLineLength - bang, ' ');
+  if (bang != std::string::npos) text_.replace(bang, std::string::npos, text_.size() - bang, ' ');
   words_.fill(std::string(sgl::kWordLength, ' '));
   sgl::separate_words(text_, count_, lens_, words_);
   for (int k = 1; k <= count_; ++k) whole_[static_cast<std::size_t>(k - 1)] = sgl::whole_word(text_, k);

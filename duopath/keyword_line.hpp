@@ -20,8 +20,8 @@ class KeywordLine {
  public:
   static constexpr std::size_t kLineLength = 80;
 
-  // Takes an 80-character line, blanks it from its first "!" on and splits it into words. Words
-  // the line lacks are blank, never left over from another line.
+  // Takes a line as read (whole, at least 80 characters), blanks it from its first "!" on and
+  // splits it into words. Words the line lacks are blank, never left over from another line.
   explicit KeywordLine(std::string line);
 
   bool blank() const { return trim_right(text_).empty(); }

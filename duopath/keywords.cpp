@@ -5,7 +5,6 @@
 
 #include "duopath/report_fields.hpp"
 #include "duopath/run.hpp"
-#include "duopath/unread_text.hpp"
 #include "duopath/value_word.hpp"
 #include "library/text/bomb.hpp"
 
@@ -49,9 +48,8 @@ void Run::check_size() const {
 
 void Run::read_keyword_lines() {
   for (;;) {
-    std::string text(KeywordLine::kLineLength, ' ');
-    if (sgl::read_line(5, "(a80)", {text}, {.end_branch = true}) == sgl::ReadOutcome::end) return;
-    refuse_text_beyond_words(CommentStyle::anywhere);
+    std::string text;
+    if (sgl::read_whole_line(5, text, KeywordLine::kLineLength, {.end_branch = true}) == sgl::ReadOutcome::end) return;
     const KeywordLine line(std::move(text));
     if (line.blank()) continue;
     const std::string_view keyword = line.trimmed_word(1);

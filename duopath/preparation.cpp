@@ -170,15 +170,6 @@ void Run::prepare_crystals() {
 
   for (int c = 0; c < 2; ++c) make_primitive_cartesian(prepared[c]);
 
-  // Lattice parameters that lack the group's symmetry would break the rotations the search uses.
-  for (int c = 0; c < 2; ++c) {
-    if (!rotations_keep_metric(cs, prepared[c])) {
-      sgl::write_line(6, "(a,i1,a)", {"Error: lattice parameters of crystal ", int32_t{c + 1},
-                                      " do not fit its space group"});
-      sgl::bomb();
-    }
-  }
-
   for (int c = 0; c < 2; ++c) {
     PreparedCrystal& p = prepared[c];
     std::array<double, 9> g{};

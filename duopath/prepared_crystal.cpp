@@ -151,30 +151,6 @@ void make_primitive_rotations(const sgl::CommonSpace& cs, PreparedCrystal& p) {
   }
 }
 
-bool rotations_keep_metric(const sgl::CommonSpace& cs, const PreparedCrystal& p) {
-  std::array<double, 9> g{};
-  sgl::dget_gmat2(p.primitive_cartesian, g);
-  const double scale = std::max({g[0], g[4], g[8]});
-  for (const sgl::SpaceOp& op : p.operators) {
-    sgl::Mat3i r{};
-    if (!primitive_rotation(cs, p.bravais_type, op[4], r)) continue;  // refused later
-    for (int i = 1; i <= 3; ++i) {
-      for (int j = 1; j <= 3; ++j) {
-        // (R^T G R)(i, j) = sum over k, l of R(k, i) G(k, l) R(l, j).
-        double sum = 0.0;
-        for (int k = 1; k <= 3; ++k) {
-          for (int l = 1; l <= 3; ++l) {
-            sum += m3(r, k, i) * g[(l - 1) * 3 + k - 1] * m3(r, l, j);
-          }
-        }
-        // A NaN metric fails as well.
-        if (!(std::fabs(sum - g[(j - 1) * 3 + i - 1]) <= 1e-6 * scale)) return false;
-      }
-    }
-  }
-  return true;
-}
-
 int32_t proper_operator_count(const sgl::CommonSpace& cs, const PreparedCrystal& p) {
   int32_t last = 0;
   for (std::size_t k = 0; k < p.operators.size(); ++k) {

@@ -6,7 +6,6 @@
 #include "duopath/keyword_line.hpp"
 #include "library/text/bomb.hpp"
 #include "library/text/text_io.hpp"
-#include "library/text/words.hpp"
 
 namespace duopath {
 
@@ -21,18 +20,6 @@ namespace {
 }
 
 }  // namespace
-
-void refuse_text_beyond_words(CommentStyle comment) {
-  const std::string line(sgl::last_line_read(5));
-  std::string checked = line;
-  if (comment == CommentStyle::anywhere) {
-    const std::size_t bang = checked.find('!');
-    if (bang != std::string::npos) checked.resize(bang);
-  }
-  if (sgl::first_dropped_column(checked, KeywordLine::kLineLength, comment == CommentStyle::word) != 0) {
-    fail_beyond(78, line);
-  }
-}
 
 void refuse_text_beyond(std::size_t columns) {
   const std::string_view line = sgl::last_line_read(5);

@@ -176,6 +176,15 @@ TEST(IdWyckoffTyped, CasesByHand) {
       // lie 1e-4 apart).
       {"P6_3/mmc 2c to five decimals", 194, {0.33333, 0.66667, 0.25}, 3, {0, 0, 0}},
       {"P6_3/mmc 2c to six decimals", 194, {0.333333, 0.666667, 0.25}, 3, {0, 0, 0}},
+      // To three decimals 1/3 is 0.333, 1/3000 off; the place takes that and 1e-4 more.
+      {"P6_3/mmc 2c to three decimals", 194, {0.333, 0.667, 0.25}, 3, {0, 0, 0}},
+      {"P6_3/mmc 2c 13/30000 off", 194, {0.3329, 0.6671, 0.25}, 3, {0, 0, 0}},
+      // A place given by x takes x's rounding at three decimals (5e-4) and 1e-4 more: R-3m's 2c
+      // (x,x,x) in rhombohedral axes.
+      {"R-3m 2c with y 2e-4 off x", 166, {0.3, 0.3002, 0.3}, 3, {0.3, 0, 0}},
+      // The tolerance is that of each place in the setting typed: C2/m's 4g (0,y,0) takes x
+      // within 1e-4 of 0 only (in the primitive setting its places mix x and y).
+      {"C2/m 8j 1.5e-4 off 4g", 12, {0.00015, 0.3, 0}, 10, {0.00015, 0.3, 0}},
       // Ni3Sn's Ni on 6h (x,2x,1/4), x = 5/6 to four decimals: 2x is 1e-4 off twice 0.8333.
       {"P6_3/mmc 6h with x = 0.8333 and 2x = 0.6667", 194, {0.8333, 0.6667, 0.25}, 8, {-0.1667, 0, 0}},
       {"P6_3/mmc 6h with x = 0.2083 and 2x = 0.4165", 194, {0.2083, 0.4165, 0.25}, 8, {0.2083, 0, 0}},
@@ -190,9 +199,9 @@ TEST(IdWyckoffTyped, CasesByHand) {
     EXPECT_EQ(w, c.w) << c.what;
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(params[i], c.params[i], 1e-12) << c.what;
   }
-  // Three decimals are no constant, and 2e-4 beyond one is no longer it.
+  // 1e-4 beyond the tolerance of a place is no longer it.
   const std::vector<IdCase> elsewhere{
-      {"P6_3/mmc (0.333,0.667,1/4)", 194, {0.333, 0.667, 0.25}, 3, {}},
+      {"P6_3/mmc 4.4e-4 off 2c", 194, {0.33289, 0.667, 0.25}, 3, {}},
       {"Fm-3m 2e-4 off 8c", 225, {0.75, 0.25, 0.2502}, 3, {}},
       {"P-1 2e-4 off the origin", 2, {0.0002, 0, 0}, 1, {}},
   };
@@ -204,12 +213,12 @@ TEST(IdWyckoffTyped, CasesByHand) {
   }
 }
 
-// Every position of every group, its point in "cinter" exact and written to four decimals (the
-// rounding of a typed line): the search for typed coordinates finds the position, with the
+// Every position of every group, its point in "cinter" exact and written to four and to three
+// decimals (the rounding of a typed line): the search for typed coordinates finds the position, with the
 // parameters of the exact search for the exact point. The parameters are chosen away from the
 // values and relations (x = y, 2x = y, x + y = 1/2, ...) where a position meets a more special
 // one, where a point within the tolerance of the special position is rightly taken for it.
-TEST(IdWyckoffTyped, EveryPositionFromItsPointExactAndToFourDecimals) {
+TEST(IdWyckoffTyped, EveryPositionFromItsPointExactAndToFewDecimals) {
   SGL_REQUIRE_WYCKOFF_TABLES();
   const CommonSpace& cs = space_tables();
   const CommonWyckoff& cw = wyckoff_tables();
@@ -225,9 +234,12 @@ TEST(IdWyckoffTyped, EveryPositionFromItsPointExactAndToFourDecimals) {
     ASSERT_EQ(exact_w, w);
     EXPECT_EQ(found, w);
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(y[j], exact_y[j], 1e-9) << "parameter " << j + 1;
-    for (double& c : point) c = std::round(c * 1e4) / 1e4;
-    id_wyckoff_typed(cs, cw, g, point, "cinter", found, y);
-    EXPECT_EQ(found, w) << "to four decimals: " << point[0] << " " << point[1] << " " << point[2];
+    for (const double scale : {1e4, 1e3}) {
+      Point written = point;
+      for (double& c : written) c = std::round(c * scale) / scale;
+      id_wyckoff_typed(cs, cw, g, written, "cinter", found, y);
+      EXPECT_EQ(found, w) << "written " << written[0] << " " << written[1] << " " << written[2];
+    }
   });
 }
 

@@ -360,6 +360,17 @@ TEST_F(TextInput, LinesOfTheInput) {
     }
     EXPECT_EQ(lines, c.lines) << c.input;
   }
+  // A line read whole: padded to the width given, never cut.
+  input("ab\n" + std::string(100, 'y') + " z\r\n   c\n");
+  std::string whole = "?";
+  ASSERT_EQ(sgl::read_whole_line(31, whole, 78), ReadOutcome::ok);
+  EXPECT_EQ(whole, "ab" + std::string(76, ' '));
+  ASSERT_EQ(sgl::read_whole_line(31, whole, 78), ReadOutcome::ok);
+  EXPECT_EQ(whole, std::string(100, 'y') + " z");
+  ASSERT_EQ(sgl::read_whole_line(31, whole, 0), ReadOutcome::ok);
+  EXPECT_EQ(whole, "   c");
+  EXPECT_EQ(sgl::read_whole_line(31, whole, 78, {.end_branch = true}), ReadOutcome::end);
+  EXPECT_EQ(whole, "   c");
   // The format starts again on a new line when items remain.
   input("  1  2\n  3  4\n");
   int32_t a = 0, b = 0, d = 0, e = 0;

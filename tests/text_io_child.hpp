@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,9 @@ struct ChildOptions {
   std::vector<std::string> unset;        // names removed from the child's environment
   bool merge_err = false;                // standard error into the same file (or pipe) as standard output
   bool closed_stdout = false;            // standard output a pipe whose reader has gone
+  // Standard output a pipe of one page that is never read: its reader goes once the pipe is full
+  // and the child has waited on it for a while, in a write that has taken part of its data.
+  bool full_stdout = false;
   std::string input_file;                // read standard input from this file instead of `input`
   std::vector<int> closed;               // standard descriptors (0, 1, 2) closed before the start
   // A run still going after this long is killed: its status is then ChildGuard::kStillRunning and
@@ -138,7 +142,9 @@ inline ChildResult run_child(const std::vector<std::string>& args, const ChildOp
   const std::string in_path = dir + "/stdin", out_path = dir + "/stdout", err_path = dir + "/stderr";
   spill(in_path, options.input);
   int pipe_fds[2] = {-1, -1};
-  if (options.closed_stdout && pipe(pipe_fds) != 0) std::abort();
+  const bool piped = options.closed_stdout || options.full_stdout;
+  if (piped && pipe(pipe_fds) != 0) std::abort();
+  if (options.full_stdout && fcntl(pipe_fds[0], F_SETPIPE_SZ, 4096) < 0) std::abort();
   const pid_t pid = fork();
   if (pid == 0) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
@@ -146,7 +152,7 @@ inline ChildResult run_child(const std::vector<std::string>& args, const ChildOp
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = options.merge_err ? out : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
-    if (options.closed_stdout) {
+    if (piped) {
       close(pipe_fds[0]);
       dup2(pipe_fds[1], 1);
     } else {
@@ -167,6 +173,18 @@ inline ChildResult run_child(const std::vector<std::string>& args, const ChildOp
   ChildResult result;
   {
     ChildGuard child(pid);
+    if (options.full_stdout) {
+      close(pipe_fds[1]);
+      // Full: the child waits in its next write (given 200 ms to get there); then the reader goes.
+      const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+      int queued = 0;
+      while (ioctl(pipe_fds[0], FIONREAD, &queued) == 0 && queued < 4096 &&
+             std::chrono::steady_clock::now() < deadline) {
+        ::usleep(1000);
+      }
+      ::usleep(200000);
+      close(pipe_fds[0]);
+    }
     result.status = child.wait(options.deadline);
   }  // a child past its deadline is killed and reaped here
   result.out = slurp(out_path);

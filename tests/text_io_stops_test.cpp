@@ -206,6 +206,13 @@ TEST(TextStops, ClosedPipeOnStandardOutputIsAWriteFailure) {
   options.merge_err = true;
   r = run_driver({"many_lines"}, options);
   EXPECT_EQ(r.status, 255);
+  // A reader that leaves the pipe full and then goes ends a write that has taken part of its
+  // data: the same failure, not death by SIGPIPE.
+  ChildOptions full;
+  full.full_stdout = true;
+  r = run_driver({"many_lines"}, full);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "? System Error:\n? Broken pipe\n? WRITE(UNIT=6,...\n");
 }
 
 }  // namespace

@@ -53,14 +53,13 @@ TEST(SeparateWords, Cases) {
       {"leading_blanks", padded("   Si  1 a"), {"Si", "1", "a"}, {2, 1, 1}},
       {"long_word_cut", padded(w25 + " x"), {w25.substr(0, 20), "x"}, {20, 1}},
       {"word_exactly_20", padded(w25.substr(0, 20)), {w25.substr(0, 20)}, {20}},
-      {"start_in_79_unseen", padded(std::string(78, ' ') + "zz"), {}, {}},
-      {"start_in_80_unseen", padded(std::string(79, ' ') + "z"), {}, {}},
-      {"runs_on_to_80", padded(std::string(74, ' ') + "abcdef"), {"abcdef"}, {6}},
-      // The blank in column 79 lies beyond the search: the word still runs to column 80.
-      {"runs_over_blank_in_79", padded(std::string(74, ' ') + "abcd x"), {"abcd x"}, {6}},
-      // No blank up to column 78: the word's end is taken at column 80, blanks included.
-      {"ends_at_78", padded(std::string(75, ' ') + "abc"), {"abc"}, {5}},
-      {"ends_before_78", padded(std::string(74, ' ') + "abc"), {"abc"}, {3}},
+      // The whole line is searched, however long: no word is lost past column 78.
+      {"start_in_79", padded(std::string(78, ' ') + "zz"), {"zz"}, {2}},
+      {"start_in_80", padded(std::string(79, ' ') + "z"), {"z"}, {1}},
+      {"start_in_101", padded(std::string(100, ' ') + "z", 120), {"z"}, {1}},
+      {"across_78", padded(std::string(74, ' ') + "abcdef"), {"abcdef"}, {6}},
+      {"blank_in_79_separates", padded(std::string(74, ' ') + "abcd x"), {"abcd", "x"}, {4, 1}},
+      {"ends_at_78", padded(std::string(75, ' ') + "abc"), {"abc"}, {3}},
       {"short_line", "ab cd", {"ab", "cd"}, {2, 2}},
       {"ten_words", padded("1 2 3 4 5 6 7 8 9 10"), {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
@@ -95,9 +94,12 @@ TEST(WholeWord, SeparateWordsUncut) {
       {padded("O  b 0 0 3.819000000000000172e-01"), 6, ""},
       {padded(w25 + " x"), 1, w25},
       {padded(w25 + " x"), 2, "x"},
-      {padded(std::string(74, ' ') + "abcd x"), 1, "abcd x"},  // runs on to column 80
-      {padded(std::string(75, ' ') + "abc"), 1, "abc  "},      // blanks to column 80 included
-      {padded(std::string(78, ' ') + "zz"), 1, ""},            // starts in column 79: unseen
+      {padded(std::string(74, ' ') + "abcd x"), 2, "x"},         // the whole line is searched
+      {padded(std::string(75, ' ') + "abc"), 1, "abc"},
+      {padded(std::string(78, ' ') + "zz"), 1, "zz"},
+      // numpy's %.18e three times: the line runs past column 78.
+      {"Ni 6h 8.333333333333333703e-01 6.666666666666667407e-01 2.500000000000000000e-01", 5,
+       "2.500000000000000000e-01"},
       {padded("a b c d e f g h i j k l"), 10, "j"},
       {padded("a b c d e f g h i j k l"), 11, ""},              // beyond the ten words taken
       {"ab cd", 2, "cd"},
@@ -128,34 +130,6 @@ TEST(SeparateWords, ElevenWordsKeepTen) {
   EXPECT_EQ(s.nw, 10);
   EXPECT_EQ(s.words[9], word("j"));
   EXPECT_EQ(testing::slurp(dir.path() / "FOR020.DAT"), "Warning: Extra parameters ignored: k l\n");
-}
-
-// Text that separate_words drops without a word: beyond column 78 and outside every word taken
-// (a word still running at column 78 is taken on to column 80).
-TEST(FirstDroppedColumn, Cases) {
-  const std::string pad77(77, ' ');
-  struct Case {
-    std::string line;
-    std::size_t width;
-    bool comment_words;
-    int32_t column;
-  };
-  const std::vector<Case> cases = {
-      {"Na a 0 0 0.5", 80, false, 0},
-      {pad77 + "0.5", 80, false, 0},                   // starts at 78, ends at 80: taken
-      {pad77 + "0.51", 80, false, 81},                 // its fourth character is past 80
-      {pad77 + " 5", 80, false, 79},                   // starts at 79: no word
-      {std::string(90, ' ') + "5", 80, false, 91},     // far beyond the 80 characters read
-      {pad77 + "0.5", 78, false, 79},                  // a 78-character read cuts the word at 78
-      {pad77 + " !comment", 80, true, 0},              // a comment word is no value
-      {"Na a ! a comment" + std::string(80, ' ') + "x", 80, true, 0},
-      {"Na a ! a comment" + std::string(80, ' ') + "x", 80, false, 97},
-      {"a b c d e f g h i j" + std::string(60, ' ') + "k", 80, false, 80},  // an eleventh word
-      {"", 80, false, 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(first_dropped_column(c.line, c.width, c.comment_words), c.column) << "'" << c.line << "'";
-  }
 }
 
 TEST(SeparateWordsComma, Cases) {
@@ -294,9 +268,11 @@ namespace {
 
 TEST(SeparateWords, ElevenWordsWarnOnStandardOutputAndUnit20) {
   testing::TempDir dir;
-  const std::string line = "a b c d e f g h i j  k  l m" + std::string(46, ' ') + "xyz  zz";  // zz in 79-80
+  // The rest of the line, past column 80 too, on one line.
+  const std::string line = "a b c d e f g h i j  k  l m" + std::string(46, ' ') + "xyz  zz" + std::string(30, ' ') + "end";
   const auto r = testing::run_driver("separate_words_driver", "'" + line + "'", "", dir.path());
-  const std::string warning = "Warning: Extra parameters ignored: k  l m" + std::string(46, ' ') + "xyz\n";
+  const std::string warning =
+      "Warning: Extra parameters ignored: k  l m" + std::string(46, ' ') + "xyz  zz" + std::string(30, ' ') + "end\n";
   std::string expected = warning + "   10\n";
   for (char c = 'a'; c <= 'j'; ++c) expected += std::string(" ") + c + std::string(19, ' ') + "\n";
   EXPECT_EQ(r.out, expected);

@@ -91,18 +91,18 @@ TEST(WyckoffParameters, EveryPositionItsTripleAndItsFixedPlaces) {
     const std::string parts[3] = {inner.substr(0, c1), inner.substr(c1 + 1, c2 - c1 - 1), inner.substr(c2 + 1)};
     for (int r = 0; r < 3; ++r) EXPECT_NEAR(evaluate(parts[r], free), point[r], 1e-12) << triple;
 
-    EXPECT_EQ(fixed_parameter_refusal("p", m, free), "") << triple;
+    EXPECT_EQ(fixed_parameter_refusal("p", m, free, 3), "") << triple;
     Point coordinates = point;
     for (int j = 1; j <= 3; ++j) {
       if (wyckoff_has_parameter(m, j)) coordinates[j - 1] = x[j - 1];
     }
-    EXPECT_EQ(fixed_parameter_refusal("p", m, coordinates), "") << triple;
+    EXPECT_EQ(fixed_parameter_refusal("p", m, coordinates, 3), "") << triple;
     for (int j = 1; j <= 3; ++j) {
       if (wyckoff_has_parameter(m, j)) continue;
       Point wrong = free;
       wrong[j - 1] = point[j - 1] + 0.013;  // neither the coordinate nor 0 (it lies in [0, 1))
       if (std::fabs(wrong[j - 1] - std::nearbyint(wrong[j - 1])) < 1e-3) continue;
-      EXPECT_NE(fixed_parameter_refusal("p", m, wrong), "") << triple << " place " << j;
+      EXPECT_NE(fixed_parameter_refusal("p", m, wrong, 3), "") << triple << " place " << j;
     }
     (void)w;
     (void)count;
@@ -116,84 +116,102 @@ TEST(WyckoffParameters, RefusalsNameThePositionAndItsPlaces) {
     char letter;
     const char* label;
     Point given;
+    int count;            // how many of the numbers the line typed
     const char* refusal;  // empty: accepted
   };
   const Case cases[] = {
-      // Anatase O, I4_1/amd 8e (0,1/4,z): z typed in the first place.
-      {141, 'e', "8e", {0.0831, 0, 0}, "x = 0.0831 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
-      {141, 'e', "8e", {0, 0, 0.2083}, ""},
-      {141, 'e', "8e", {0, 0.25, 0.2083}, ""},
-      {141, 'e', "8e", {1, 1.25, 0.2083}, ""},  // modulo 1
-      // A constant place agrees within 1e-4, modulo 1, on both sides: with the coordinate and
-      // with 0. The number is shown with the decimals it needs.
-      {141, 'e', "8e", {0, 0.25009, 0.2083}, ""},
-      {141, 'e', "8e", {0, 0.25011, 0.2083}, "y = 0.25011 but 8e (0,1/4,z) gives 1/4 (within 1e-4): give z as the third number"},
-      {141, 'e', "8e", {0.00009, 0, 0.2083}, ""},
-      {141, 'e', "8e", {0.00011, 0, 0.2083}, "x = 0.00011 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
-      {141, 'e', "8e", {0.99991, 0, 0.2083}, ""},
-      {141, 'e', "8e", {0.99989, 0, 0.2083}, "x = 0.99989 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
-      // Wurtzite O on 2b (1/3,2/3,z): the coordinates within 1e-4, not to three decimals.
-      {186, 'b', "b", {0.3819, 0, 0}, "x = 0.3819 but b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number"},
-      {186, 'b', "b", {0.33333, 0.66667, 0.3819}, ""},
-      {186, 'b', "b", {0.333, 0.667, 0.3819}, "x = 0.3330 but b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number"},
-      // Rutile O on 4f (x,x,0): the second place may repeat x, within 2e-4 (its own rounding and x's).
-      {136, 'f', "4f", {0.3048, 0, 0}, ""},
-      {136, 'f', "4f", {0.3048, 0.3048, 0}, ""},
-      {136, 'f', "4f", {0.3048, 0.30499, 0}, ""},
-      {136, 'f', "4f", {0.3048, 0.30501, 0},
-       "y = 0.30501 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number"},
-      {136, 'f', "4f", {0.3048, 0.5, 0}, "y = 0.5000 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number"},
+      // Anatase O, I4_1/amd 8e (0,1/4,z): z typed in the first place, the line ending before
+      // the third.
+      {141, 'e', "8e", {0.0831, 0, 0}, 1, "x = 0.0831 but 8e (0,1/4,z) gives 0 (within 1e-4): give z as the third number"},
+      {141, 'e', "8e", {0, 0, 0.2083}, 3, ""},
+      {141, 'e', "8e", {0, 0.25, 0.2083}, 3, ""},
+      {141, 'e', "8e", {1, 1.25, 0.2083}, 3, ""},  // modulo 1
+      // A constant that three decimals write exactly (0, 1/4) agrees within 1e-4, modulo 1, on
+      // both sides. The number is shown with every decimal it was typed with; with z in its
+      // place, the advice says what the place must be.
+      {141, 'e', "8e", {0, 0.25009, 0.2083}, 3, ""},
+      {141, 'e', "8e", {0, 0.25011, 0.2083}, 3, "y = 0.25011 but 8e (0,1/4,z) gives 1/4 (within 1e-4): y must be 1/4, or 0"},
+      {141, 'e', "8e", {0, 0.2501000001, 0.2083}, 3,
+       "y = 0.2501000001 but 8e (0,1/4,z) gives 1/4 (within 1e-4): y must be 1/4, or 0"},
+      {141, 'e', "8e", {0.00009, 0, 0.2083}, 3, ""},
+      {141, 'e', "8e", {0.00011, 0, 0.2083}, 3, "x = 0.00011 but 8e (0,1/4,z) gives 0 (within 1e-4): x must be 0"},
+      {141, 'e', "8e", {0.99991, 0, 0.2083}, 3, ""},
+      {141, 'e', "8e", {0.99989, 0, 0.2083}, 3, "x = 0.99989 but 8e (0,1/4,z) gives 0 (within 1e-4): x must be 0"},
+      {141, 'e', "8e", {0.0001, 0.2501, 0.2083}, 3, ""},
+      {141, 'e', "8e", {0.9999, 0.2499, 0.2083}, 3, ""},
+      // Wurtzite on 2b (1/3,2/3,z): 1/3 written to three decimals is 0.333, 1/3000 off, which
+      // the place takes with its 1e-4: 13/30000, cut to 4.3e-4 in the message. 0.3 for 1/3 and
+      // z typed first stay refused.
+      {186, 'b', "b", {0.3819, 0, 0}, 1, "x = 0.3819 but b (1/3,2/3,z) gives 1/3 (within 4.3e-4): give z as the third number"},
+      {186, 'b', "b", {0.333, 0.667, 0}, 3, ""},
+      {186, 'b', "b", {0.33333, 0.66667, 0.3819}, 3, ""},
+      {186, 'b', "b", {0.3329, 0.6671, 0.3819}, 3, ""},  // 13/30000 off: the edge is taken
+      {186, 'b', "b", {0.33289, 0.667, 0.3819}, 3,
+       "x = 0.33289 but b (1/3,2/3,z) gives 1/3 (within 4.3e-4): x must be 1/3, or 0"},
+      {186, 'b', "b", {0.333, 0.66711, 0.3819}, 3,
+       "y = 0.66711 but b (1/3,2/3,z) gives 2/3 (within 4.3e-4): y must be 2/3, or 0"},
+      {186, 'b', "b", {0.3, 0.667, 0}, 3, "x = 0.3000 but b (1/3,2/3,z) gives 1/3 (within 4.3e-4): x must be 1/3, or 0"},
+      // Rutile O on 4f (x,x,0): the second place may repeat x, within 6e-4 (1e-4 for its own
+      // rounding, 5e-4 for x's).
+      {136, 'f', "4f", {0.3048, 0, 0}, 1, ""},
+      {136, 'f', "4f", {0.3048, 0.3048, 0}, 2, ""},
+      {136, 'f', "4f", {0.3048, 0.30539, 0}, 2, ""},
+      {136, 'f', "4f", {0.3048, 0.30541, 0}, 2,
+       "y = 0.30541 but 4f (x,x,0) gives x = 0.3048 (within 6e-4): y must be x = 0.3048, or 0"},
+      {136, 'f', "4f", {0.3048, 0.5, 0}, 2, "y = 0.5000 but 4f (x,x,0) gives x = 0.3048 (within 6e-4): y must be x = 0.3048, or 0"},
       // R-3m in rhombohedral axes, 2c (x,x,x).
-      {166, 'c', "2c", {0.2339, 0, 0}, ""},
-      {166, 'c', "2c", {0.2339, 0.2339, 0.2339}, ""},
+      {166, 'c', "2c", {0.2339, 0, 0}, 1, ""},
+      {166, 'c', "2c", {0.2339, 0.2339, 0.2339}, 3, ""},
       // Fm-3m 4a (0,0,0): no parameters.
-      {225, 'a', "a", {0.5, 0, 0}, "x = 0.5000 but a (0,0,0) gives 0 (within 1e-4): it has no free parameters"},
-      {225, 'a', "a", {1, 0, -1}, ""},
-      // P6_3/mmc 12k (x,2x,z): two parameters; the second place may be 2x.
-      {194, 'k', "12k", {0.1, 0.2, 0.3}, ""},
-      {194, 'k', "12k", {0.1, 0.5, 0.3},
-       "y = 0.5000 but 12k (x,2x,z) gives 2x = 0.2000 (within 3e-4): give x and z as the first and third numbers"},
-      {194, 'h', "6h", {0.1, 0, 0.3}, "z = 0.3000 but 6h (x,2x,1/4) gives 1/4 (within 1e-4): give x as the first number"},
-      // Ni3Sn, Ni on 6h (x,2x,1/4) with x = 5/6 as papers print it: 2 x 0.8333 is 1.6666, and
-      // 0.6667 lies 1e-4 beyond it modulo 1; the 2x place takes 1e-4 for its own rounding and
-      // twice that for x's. Beyond 3e-4 the refusal shows 2x next to the number, modulo 1.
-      {194, 'h', "6h", {0.8333, 0.6667, 0.25}, ""},
-      {194, 'h', "6h", {0.2083, 0.4165, 0.25}, ""},
-      {194, 'h', "6h", {0.8333, 0.66689, 0.25}, ""},
-      {194, 'h', "6h", {0.8333, 0.66691, 0.25},
-       "y = 0.66691 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
-      {194, 'h', "6h", {0.3333, 0.6660, 0.25},
-       "y = 0.6660 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
-      {194, 'h', "6h", {0.3333, 0.66631, 0.25}, ""},
-      // The edge itself is taken, whichever side binary rounding puts it on (0.4169 and 0.5997
-      // lie beyond 3e-4 in single precision, 0.4163 beyond it in double).
-      {194, 'h', "6h", {0.2083, 0.4163, 0.25}, ""},
-      {194, 'h', "6h", {0.2083, 0.4169, 0.25}, ""},
-      {194, 'h', "6h", {0.3, 0.5997, 0.25}, ""},
-      {194, 'h', "6h", {0.45, 0.9003, 0.25}, ""},
-      {194, 'h', "6h", {0.2083, 0.41629, 0.25},
-       "y = 0.41629 but 6h (x,2x,1/4) gives 2x = 0.4166 (within 3e-4): give x as the first number"},
-      {141, 'e', "8e", {0.0001, 0.2501, 0.2083}, ""},
-      {141, 'e', "8e", {0.9999, 0.2499, 0.2083}, ""},
-      {194, 'h', "6h", {0.3333, 0.66629, 0.25},
-       "y = 0.66629 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first number"},
+      {225, 'a', "a", {0.5, 0, 0}, 1, "x = 0.5000 but a (0,0,0) gives 0 (within 1e-4): it has no free parameters"},
+      {225, 'a', "a", {1, 0, -1}, 3, ""},
+      // P6_3/mmc 12k (x,2x,z): two parameters; the second place may be 2x. A line that ends
+      // before z's place had z typed elsewhere.
+      {194, 'k', "12k", {0.1, 0.2, 0.3}, 3, ""},
+      {194, 'k', "12k", {0.1, 0.5, 0.3}, 3,
+       "y = 0.5000 but 12k (x,2x,z) gives 2x = 0.2000 (within 1.1e-3): y must be 2x = 0.2000, or 0"},
+      {194, 'k', "12k", {0.1, 0.5, 0}, 2,
+       "y = 0.5000 but 12k (x,2x,z) gives 2x = 0.2000 (within 1.1e-3): give x and z as the first and third numbers"},
+      {194, 'h', "6h", {0.1, 0, 0.3}, 3, "z = 0.3000 but 6h (x,2x,1/4) gives 1/4 (within 1e-4): z must be 1/4, or 0"},
+      // Ni3Sn, Ni on 6h (x,2x,1/4) with x = 5/6, as papers print it. The 2x place takes 1e-4 for
+      // its own rounding and 1e-3 for twice x's: 1.1e-3 either side of 2x, shown next to the
+      // number modulo 1. The advice names what y must be, x being in its place.
+      {194, 'h', "6h", {0.8333, 0.6667, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.833, 0.667, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.167, 0.333, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.8333, 0.5, 0.25}, 3,
+       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, or 0"},
+      {194, 'h', "6h", {0.8333, 0.66769, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.8333, 0.66771, 0.25}, 3,
+       "y = 0.66771 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, or 0"},
+      {194, 'h', "6h", {0.3333, 0.66551, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.3333, 0.66549, 0.25}, 3,
+       "y = 0.66549 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, or 0"},
+      // The edge itself is taken, whichever side binary rounding puts it on.
+      {194, 'h', "6h", {0.2083, 0.4155, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.2083, 0.4177, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.3, 0.5989, 0.25}, 3, ""},
+      {194, 'h', "6h", {0.45, 0.9011, 0.25}, 3, ""},
+      // A number typed for 0 is 0 within 1e-4 only, whatever the place's own tolerance.
+      {194, 'h', "6h", {0.3, 0.0002, 0.25}, 3,
+       "y = 0.0002 but 6h (x,2x,1/4) gives 2x = -0.4000 (within 1.1e-3): y must be 2x = -0.4000, or 0"},
       // A value of 2x that takes more decimals than the numbers given is shown with them.
-      {194, 'h', "6h", {0.12345, 0.5, 0.25},
-       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.2469 (within 3e-4): give x as the first number"},
-      {194, 'h', "6h", {0.123456, 0.5, 0.25},
-       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.246912 (within 3e-4): give x as the first number"},
-      // Three-decimal constants stay refused in a position with a 2x place too.
-      {194, 'c', "2c", {0.333, 0.667, 0.25}, "x = 0.3330 but 2c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters"},
-      {194, 'c', "2c", {0.3333, 0.6667, 0.25}, ""},
+      {194, 'h', "6h", {0.12345, 0.5, 0.25}, 3,
+       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.2469 (within 1.1e-3): y must be 2x = 0.2469, or 0"},
+      {194, 'h', "6h", {0.123456, 0.5, 0.25}, 3,
+       "y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.246912 (within 1.1e-3): y must be 2x = 0.246912, or 0"},
+      // Three-decimal constants in a position without parameters.
+      {194, 'c', "2c", {0.333, 0.667, 0.25}, 3, ""},
+      {194, 'c', "2c", {0.3, 0.667, 0.25}, 3, "x = 0.3000 but 2c (1/3,2/3,1/4) gives 1/3 (within 4.3e-4): it has no free parameters"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + c.letter);
-    EXPECT_EQ(fixed_parameter_refusal(c.label, cinter_matrix(c.group, c.letter), c.given), c.refusal);
+    EXPECT_EQ(fixed_parameter_refusal(c.label, cinter_matrix(c.group, c.letter), c.given, c.count), c.refusal);
   }
 }
 
-// The tolerance of a place: 1e-4 for the number typed there and 1e-4 per unit of each
-// coefficient that derives the coordinate from a parameter.
+// The tolerance of a place: 1e-4 for the number typed there, what three decimals leave of its
+// constant, and 5e-4 per unit of each coefficient that derives the coordinate from a parameter.
 TEST(WyckoffParameters, PlaceToleranceFollowsTheCoefficients) {
   SGL_REQUIRE_WYCKOFF_TABLES();
   struct Case {
@@ -204,9 +222,10 @@ TEST(WyckoffParameters, PlaceToleranceFollowsTheCoefficients) {
   };
   const Case cases[] = {
       {141, 'e', 1, 1e-4}, {141, 'e', 2, 1e-4},  // (0,1/4,z)
-      {141, 'e', 3, 2e-4},                       // z itself: its own rounding and z's
-      {136, 'f', 2, 2e-4},                       // (x,x,0): x repeated
-      {194, 'h', 2, 3e-4}, {194, 'h', 1, 2e-4}, {194, 'h', 3, 1e-4},  // (x,2x,1/4)
+      {141, 'e', 3, 6e-4},                       // z itself: its own rounding and z's
+      {136, 'f', 2, 6e-4},                       // (x,x,0): x repeated
+      {194, 'h', 2, 1.1e-3}, {194, 'h', 1, 6e-4}, {194, 'h', 3, 1e-4},  // (x,2x,1/4)
+      {186, 'b', 1, 13.0 / 30000}, {186, 'b', 2, 13.0 / 30000},        // (1/3,2/3,z)
       {225, 'a', 1, 1e-4},
   };
   for (const Case& c : cases) {
@@ -216,9 +235,9 @@ TEST(WyckoffParameters, PlaceToleranceFollowsTheCoefficients) {
 }
 
 // The positions whose triple holds 2x in a place the position fixes (as International Tables
-// list them): each takes its coordinates written to four decimals, whatever the rounding of x
-// and 2x, and refuses a 2x place 3e-4 beyond twice the x given.
-TEST(WyckoffParameters, EveryTwoXPlaceTakesFourDecimals) {
+// list them): each takes its coordinates written to three or four decimals, whatever the
+// rounding of x and 2x, and refuses a 2x place 1.1e-3 beyond twice the x given.
+TEST(WyckoffParameters, EveryTwoXPlaceTakesThreeDecimals) {
   SGL_REQUIRE_WYCKOFF_TABLES();
   struct Position {
     int32_t group;
@@ -237,28 +256,31 @@ TEST(WyckoffParameters, EveryTwoXPlaceTakesFourDecimals) {
     if (wyckoff_triple_text(cinter_matrix(g, static_cast<char>('a' + w - 1))).find("2x") != std::string::npos) ++found;
   });
   EXPECT_EQ(found, 14);
-  const auto four_decimals = [](double v) { return std::round(v * 1e4) / 1e4; };
   for (const Position& p : positions) {
     SCOPED_TRACE(std::to_string(p.group) + p.letter);
     const WyckoffMatrix m = cinter_matrix(p.group, p.letter);
     ASSERT_EQ(wyckoff_triple_text(m), p.triple);
-    for (int k = 1; k < 48; ++k) {
-      const double x = k / 48.0;
-      Point exact{};
-      dget_wyc_xyz({x, 0.0, 0.3141}, m, exact);
-      Point written{};
-      for (int i = 0; i < 3; ++i) written[static_cast<std::size_t>(i)] = four_decimals(exact[static_cast<std::size_t>(i)]);
-      EXPECT_EQ(fixed_parameter_refusal("p", m, written), "") << x;
-      // Measured from twice the x written: 2.9e-4 is taken, 3.1e-4 refused, on both sides.
-      for (const double off : {2.9e-4, -2.9e-4}) {
-        Point near = written;
-        near[1] = 2.0 * written[0] + off;
-        EXPECT_EQ(fixed_parameter_refusal("p", m, near), "") << x << " " << off;
-      }
-      for (const double off : {3.1e-4, -3.1e-4}) {
-        Point far = written;
-        far[1] = 2.0 * written[0] + off;
-        EXPECT_NE(fixed_parameter_refusal("p", m, far), "") << x << " " << off;
+    for (const double scale : {1e3, 1e4}) {
+      for (int k = 1; k < 48; ++k) {
+        const double x = k / 48.0;
+        Point exact{};
+        dget_wyc_xyz({x, 0.0, 0.3141}, m, exact);
+        Point written{};
+        for (int i = 0; i < 3; ++i) {
+          written[static_cast<std::size_t>(i)] = std::round(exact[static_cast<std::size_t>(i)] * scale) / scale;
+        }
+        EXPECT_EQ(fixed_parameter_refusal("p", m, written, 3), "") << x << " " << scale;
+        // Measured from twice the x written: 1.09e-3 is taken, 1.11e-3 refused, on both sides.
+        for (const double off : {1.09e-3, -1.09e-3}) {
+          Point near = written;
+          near[1] = 2.0 * written[0] + off;
+          EXPECT_EQ(fixed_parameter_refusal("p", m, near, 3), "") << x << " " << off;
+        }
+        for (const double off : {1.11e-3, -1.11e-3}) {
+          Point far = written;
+          far[1] = 2.0 * written[0] + off;
+          EXPECT_NE(fixed_parameter_refusal("p", m, far, 3), "") << x << " " << off;
+        }
       }
     }
   }

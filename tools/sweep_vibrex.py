@@ -408,13 +408,16 @@ def opd_dimensions(t, group, label):
     return out
 
 
-SPECIAL = " STOP Error:  k vector parameters give a special point\n"
+# The refusal of a special k vector: this text, then ": write it as " and the letter and values
+# of the point or line that k is (when the tables have irreps there), then ", on line: " and the
+# k line.
+SPECIAL = " STOP Error:  k vector parameters give a special point"
 GENERIC = (Fraction(3, 29), Fraction(5, 37), Fraction(7, 41))
 
 
-def keeps_plus_minus_k(t, group, label, values):
-    """The number of the group's rotations that take k (the letter at the parameter values) to
-    k or -k modulo the reciprocal lattice, on the primitive reciprocal basis."""
+def k_of(t, group, label, values):
+    """The letter's k vector at the parameter values, on the primitive reciprocal basis, and the
+    letter's number of parameters."""
     L = t.bravais(group)
     j = next(j for j in range(int(t.lit["KVEC_COUNT"][L - 1]))
              if text(t.lit["KVEC_LABEL"][j, L - 1]).strip() == label)
@@ -422,24 +425,46 @@ def keeps_plus_minus_k(t, group, label, values):
     k = [Fraction(int(m[r, 0]), int(m[3, 0])) for r in range(3)]
     for p, u in enumerate(values):
         k = [k[r] + u * Fraction(int(m[r, p + 1]), int(m[3, p + 1])) for r in range(3)]
-    n = 0
+    return k, int(t.lit["KVEC_PARAMETER_COUNT"][j, L - 1])
+
+
+def images(t, group, k):
+    """k rotated by each rotation of the group, on the primitive reciprocal basis."""
+    L = t.bravais(group)
     for op in t.ops(group):
         A = t.k_rot(L, op[4])
-        q = [sum(int(A[r, c]) * k[c] for c in range(3)) for r in range(3)]
-        n += any(all((q[r] - s * k[r]).denominator == 1 for r in range(3)) for s in (1, -1))
-    return n
+        yield [sum(int(A[r, c]) * k[c] for c in range(3)) for r in range(3)]
 
 
-def check_refusal(t, lines, k_line):
+def keeps_plus_minus_k(t, group, label, values):
+    """The number of the group's rotations that take k (the letter at the parameter values) to
+    k or -k modulo the reciprocal lattice, on the primitive reciprocal basis."""
+    k, _ = k_of(t, group, label, values)
+    return sum(any(all((q[r] - s * k[r]).denominator == 1 for r in range(3)) for s in (1, -1))
+               for q in images(t, group, k))
+
+
+def check_refusal(t, lines, k_line, err=SPECIAL):
     """A refused k line: right when its parameter values give k more rotations to +-k than the
-    letter has at generic values."""
+    letter has at generic values, and when the point or line the refusal names (if any) has fewer
+    parameters and is k up to a rotation of the group and the reciprocal lattice."""
     group = int(lines[1].split()[0])
     words = k_line.split()
     values = [Fraction(w) for w in words[1:]]
-    if keeps_plus_minus_k(t, group, words[0], values) > \
+    if keeps_plus_minus_k(t, group, words[0], values) <= \
             keeps_plus_minus_k(t, group, words[0], GENERIC[:len(values)]):
+        return ["refused as a special point, but the parameters keep k generic"]
+    named = re.match(re.escape(SPECIAL) + r": write it as (.*), on line: ", err)
+    if named is None:
         return []
-    return ["refused as a special point, but the parameters keep k generic"]
+    given = named.group(1).split()
+    k, count = k_of(t, group, words[0], values)
+    k2, count2 = k_of(t, group, given[0], [Fraction(w) for w in given[1:]])
+    if count2 >= count or count2 != len(given) - 1:
+        return ["the refusal names %s, which is no point or line of fewer parameters" % named.group(1)]
+    if not any(all((q[r] - k2[r]).denominator == 1 for r in range(3)) for q in images(t, group, k)):
+        return ["the refusal names %s, which is not k up to a rotation of the group" % named.group(1)]
+    return []
 
 
 def displaced_group_keeps_modes(b, Ms, group, rng):
@@ -469,8 +494,8 @@ def displaced_group_keeps_modes(b, Ms, group, rng):
 def check_report(t, lines, k_line, rc, out, err, rng, generic=True):
     """(failures, notes) of one run, as texts; a note names a part left unchecked. generic: the
     crystal has no symmetry beyond its group's, so spglib must find exactly the group."""
-    if rc == 1 and err == SPECIAL and " " in k_line.strip():
-        return check_refusal(t, lines, k_line), ["refused: special point"]
+    if rc == 1 and err.startswith(SPECIAL) and " " in k_line.strip():
+        return check_refusal(t, lines, k_line, err), ["refused: special point"]
     if rc != 0 or err:
         return ["exit status %d, standard error %r, last lines %r"
                 % (rc, err[-300:], out[-300:])], []

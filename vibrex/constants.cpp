@@ -133,7 +133,14 @@ void init_constants() {
 float constant(int32_t i) {
   load_if_needed();
   ConstCommon& c = const_common();
-  if (i < 1 || i > c.const_count) sgl::bomb();
+  // The tables name constants up to 1000 (their check at start-up holds them there): one beyond
+  // the count is a file too short for the tables, and the stop names it.
+  if (i < 1 || i > c.const_count) {
+    sgl::write_free(6, {"Error: constant " + std::to_string(i) + " not in " + sgl::data_directory() +
+                        "const.dat, which holds " + std::to_string(c.const_count) +
+                        ": the file is too short for the tables"});
+    sgl::bomb();
+  }
   return c.value(i);
 }
 

@@ -33,7 +33,8 @@ void init_constants();
 // The first unit from 100 to 999 that no file uses; none free stops through bomb().
 int32_t find_io_unit();
 
-// Entry i, loading the table first when needed. i outside 1 .. count stops through bomb().
+// Entry i, loading the table first when needed. i outside 1 .. count writes one line naming the
+// index, "const.dat" and its count, and stops through bomb().
 float constant(int32_t i);
 
 // The lowest index whose value lies within 0.001 of x (by the zero test), loading the table first

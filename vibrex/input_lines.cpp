@@ -3,13 +3,12 @@
 
 #include "library/text/characters.hpp"
 #include "library/text/text_io.hpp"
-#include "library/text/words.hpp"
 
 namespace vibrex {
 
 std::string read_input_line(std::string_view awaited) {
-  std::string line(kLineWidth, ' ');
-  sgl::read_line(5, "(a78)", {line}, sgl::ReadHandling{.awaited = awaited});
+  std::string line;
+  sgl::read_whole_line(5, line, kLineWidth, sgl::ReadHandling{.awaited = awaited});
   return line;
 }
 
@@ -23,13 +22,5 @@ std::string named_line(std::string_view line) {
 }
 
 std::string on_line(std::string_view line) { return ", on line: " + std::string(sgl::trim_trailing_blanks(line)); }
-
-void refuse_text_beyond_column_78() {
-  const std::string_view line = sgl::last_line_read(5);
-  if (sgl::first_dropped_column(line, kLineWidth, false) != 0) {
-    sgl::stop_run("Error:  text beyond column 78 (after tabs are expanded) on line: " +
-                  std::string(sgl::trim_trailing_blanks(line)));
-  }
-}
 
 }  // namespace vibrex

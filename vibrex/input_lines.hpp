@@ -8,12 +8,12 @@
 
 namespace vibrex {
 
-// The width to which the title, atom and k lines are read.
+// The width to which the title, atom and k lines are padded (and echoed): 78 characters.
 inline constexpr int kLineWidth = 78;
 
-// Reads the next line of standard input, kLineWidth characters wide (a shorter line padded with
-// blanks). Input that ends before it stops the run with the diagnostic of the text layer, naming
-// what was awaited ("the title", "atom line 2 of 3").
+// Reads the next line of standard input whole, however long, padded with blanks to kLineWidth
+// characters when shorter. Input that ends before it stops the run with the diagnostic of the
+// text layer, naming what was awaited ("the title", "atom line 2 of 3").
 std::string read_input_line(std::string_view awaited);
 
 // "atom line 2 of 3": line `index` (1-based) of the `count` lines of a kind.
@@ -24,9 +24,5 @@ std::string named_line(std::string_view line);
 
 // ", on line: " and the line without trailing blanks: the end of a stop that names its line.
 std::string on_line(std::string_view line);
-
-// Stops the run when the line last read from standard input holds text beyond column 78, where
-// the atom and k lines are no longer read (a value pushed there by tabs would be lost).
-void refuse_text_beyond_column_78();
 
 }  // namespace vibrex

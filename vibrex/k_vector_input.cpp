@@ -31,14 +31,14 @@ constexpr int64_t kMaxKParameter = 10;
 // returned in lowest terms with a positive denominator (as the sum of the parameters would bring
 // it). Free-format reading would take "2*3" as 3, "1/2,3" as 1/2 and "1/2/3" as 1/2, a silently
 // wrong k vector: such words are refused, and so are a zero denominator and values beyond the
-// bound, naming the word. A part that is no integer ("0.25", "1/x") stops the run with the text
-// layer's diagnostic, which names the k line.
-sgl::RationalVector parameter_value(const std::string& raw, int32_t p) {
+// bound, naming the word and the line. A part that is no integer ("0.25", "1/x") stops the run
+// with the text layer's diagnostic, which names the k line.
+sgl::RationalVector parameter_value(const std::string& raw, int32_t p, std::string_view line) {
   const std::string word(trim_trailing_blanks(raw));
   const std::size_t slash = word.find('/');
   if (word.find_first_of("*,") != std::string::npos ||
       (slash != std::string::npos && word.find('/', slash + 1) != std::string::npos)) {
-    sgl::stop_run("Error:  invalid k-vector parameter " + word);
+    sgl::stop_run("Error:  invalid k-vector parameter " + word + on_line(line));
   }
   const std::string awaited = "k-vector parameter " + std::to_string(p) + " as an integer n or a fraction n/d";
   const sgl::ReadHandling handling{.awaited = awaited, .text_of_unit = 5};
@@ -50,7 +50,7 @@ sgl::RationalVector parameter_value(const std::string& raw, int32_t p) {
     sgl::read_free_text(std::string_view(word).substr(0, slash), {n}, handling);
     sgl::read_free_text(std::string_view(word).substr(slash + 1), {d}, handling);
   }
-  if (d == 0) sgl::stop_run("Error:  k-vector parameter " + word + " has a zero denominator");
+  if (d == 0) sgl::stop_run("Error:  k-vector parameter " + word + " has a zero denominator" + on_line(line));
   int64_t num = n, den = d;
   if (den < 0) {
     num = -num;
@@ -60,7 +60,7 @@ sgl::RationalVector parameter_value(const std::string& raw, int32_t p) {
   num /= g;
   den /= g;
   if (num > kMaxKParameter * den || num < -kMaxKParameter * den) {
-    sgl::stop_run("Error:  k-vector parameter " + word + " out of range -10 to 10");
+    sgl::stop_run("Error:  k-vector parameter " + word + " out of range -10 to 10" + on_line(line));
   }
   sgl::RationalVector v{0, 0, 0, static_cast<int32_t>(den)};
   v[static_cast<std::size_t>(p - 1)] = static_cast<int32_t>(num);
@@ -115,7 +115,6 @@ void read_k_vector(VibrexRun& run, int32_t index, int32_t count) {
   const std::string which = line_of("k line", index, count);
   kv.line = read_input_line(which);
   const std::string& line = kv.line;
-  refuse_text_beyond_column_78();
   sgl::separate_words(line, kv.nw, kv.lens, kv.words);
   if (kv.nw == 0) {
     sgl::stop_run("Error:  insufficient input on line: " + named_line(line) + " (" + which + " needs a k-vector label)");
@@ -138,13 +137,13 @@ void read_k_vector(VibrexRun& run, int32_t index, int32_t count) {
   std::vector<sgl::RationalVector> values;
   // Each parameter is read from its whole word, however long: cut to the 20 characters of a word
   // it would be another number.
-  for (int32_t p = 1; p <= kv.npar; ++p) values.push_back(parameter_value(std::string(sgl::whole_word(line, p + 1)), p));
+  for (int32_t p = 1; p <= kv.npar; ++p) values.push_back(parameter_value(std::string(sgl::whole_word(line, p + 1)), p, line));
   const KMatrix m = table_kmatrix(t.little, kv.j, run.lattice);
   // The superlattice on which k is periodic has as many cells as k's reduced denominator; the
   // isotropy search goes no further than 64 cells and its cost grows as the cube of that number,
   // so such a line is refused here, before its header is written.
   if (kv.npar > 0 && k_denominator_exceeds(m, kv.npar, values, kMaxSuperlatticeCells))
-    sgl::stop_run("Error:  k vector needs a superlattice of more than 64 cells");
+    sgl::stop_run("Error:  k vector needs a superlattice of more than 64 cells" + on_line(line));
 
   kv.kpar = {0, 0, 0, 1};
   for (const sgl::RationalVector& v : values) sgl::vadd(kv.kpar, v, kv.kpar);
@@ -160,8 +159,17 @@ void read_k_vector(VibrexRun& run, int32_t index, int32_t count) {
   if (t.little.little_irrep_count(kv.j, run.isg) == 0) {
     sgl::stop_run("Error:  k vector not in data base: " + label + on_line(line));
   }
-  // Parameter values that put k at a point of higher symmetry would give a reducible "irrep".
-  if (is_k_special(t, run.isg, kv.j, kv.k) != 0) sgl::stop_run("Error:  k vector parameters give a special point");
+  // Parameter values that put k at a point of higher symmetry would give a reducible "irrep": the
+  // stop names the point or line of the tables that k is, and how to write it.
+  if (is_k_special(t, run.isg, kv.j, kv.k) != 0) {
+    std::string text = "Error:  k vector parameters give a special point";
+    KPoint equivalent;
+    if (special_k_equivalent(t, run.isg, kv.j, kv.k, equivalent)) {
+      text += ": write it as " + std::string(t.little.kvec_label(equivalent.kidx, run.lattice).trimmed());
+      for (const auto& [n, d] : equivalent.values) text += " " + std::to_string(n) + (d == 1 ? "" : "/" + std::to_string(d));
+    }
+    sgl::stop_run(text + on_line(line));
+  }
   kvector_change_setting(t.space, run.isg, "pml", "cinter", kv.k, kv.kc);
   // Every irrep of a k vector with parameters is reported on the superlattice of k: vectors too
   // long for the report's columns are refused here, before the header. (The atom positions are

@@ -1,6 +1,8 @@
 // Operators, k vectors and stars, exactly.
 #include "vibrex/stars.hpp"
 
+#include <numeric>
+
 #include "library/exact/arithmetic.hpp"
 #include "library/exact/checked_int.hpp"
 #include "library/groups/change_setting.hpp"
@@ -149,6 +151,167 @@ int32_t is_k_special(const Tables& t, int32_t space_group, int32_t kidx, const s
     }
   }
   return 0;
+}
+
+namespace {
+
+// An exact rational n/d, d positive, in lowest terms; the values here are k components and table
+// coefficients (small denominators), so 64 bits hold every step.
+struct Fraction {
+  int64_t n = 0;
+  int64_t d = 1;
+};
+
+Fraction make(int64_t n, int64_t d) {
+  if (d < 0) n = -n, d = -d;
+  const int64_t g = std::gcd(n, d);
+  return g > 1 ? Fraction{n / g, d / g} : Fraction{n, d};
+}
+Fraction operator+(Fraction a, Fraction b) { return make(a.n * b.d + b.n * a.d, a.d * b.d); }
+Fraction operator-(Fraction a, Fraction b) { return make(a.n * b.d - b.n * a.d, a.d * b.d); }
+Fraction operator*(Fraction a, Fraction b) { return make(a.n * b.n, a.d * b.d); }
+Fraction operator/(Fraction a, Fraction b) { return make(a.n * b.d, a.d * b.n); }
+
+Fraction component(const sgl::RationalVector& v, int i) { return make(v[static_cast<std::size_t>(i)], v[3]); }
+
+// The values a with sum over q of a_q column_q = v exactly (columns 2 to npar + 1 of m), when
+// there are such values: elimination over the three equations.
+bool solve_parameters(const KMatrix& m, int32_t npar, const std::array<Fraction, 3>& v, std::vector<Fraction>& a) {
+  std::array<std::array<Fraction, 4>, 3> rows{};
+  for (int i = 0; i < 3; ++i) {
+    for (int32_t q = 0; q < npar; ++q) rows[i][q] = component(kmatrix_column(m, q + 2), i);
+    rows[i][3] = v[i];
+  }
+  int r = 0;
+  std::vector<int> pivot_row(static_cast<std::size_t>(npar), -1);
+  for (int32_t q = 0; q < npar && r < 3; ++q) {
+    int p = r;
+    while (p < 3 && rows[p][q].n == 0) ++p;
+    if (p == 3) return false;  // the columns of a line or plane are independent
+    std::swap(rows[p], rows[r]);
+    for (int i = 0; i < 3; ++i) {
+      if (i == r || rows[i][q].n == 0) continue;
+      const Fraction f = rows[i][q] / rows[r][q];
+      for (int c = 0; c < 4; ++c) rows[i][c] = rows[i][c] - f * rows[r][c];
+    }
+    pivot_row[static_cast<std::size_t>(q)] = r++;
+  }
+  for (int i = r; i < 3; ++i) {
+    if (rows[i][3].n != 0) return false;
+  }
+  a.assign(static_cast<std::size_t>(npar), Fraction{});
+  for (int32_t q = 0; q < npar; ++q) {
+    const int pr = pivot_row[static_cast<std::size_t>(q)];
+    a[static_cast<std::size_t>(q)] = rows[pr][3] / rows[pr][q];
+  }
+  return true;
+}
+
+// The k vector of a tabulated form at parameter values, in lowest terms.
+sgl::RationalVector k_at(const KMatrix& m, const std::vector<Fraction>& a) {
+  std::array<Fraction, 3> sum{};
+  for (int i = 0; i < 3; ++i) {
+    sum[i] = component(kmatrix_column(m, 1), i);
+    for (std::size_t q = 0; q < a.size(); ++q) sum[i] = sum[i] + a[q] * component(kmatrix_column(m, static_cast<int32_t>(q) + 2), i);
+  }
+  int64_t d = 1;
+  for (const Fraction& f : sum) d = std::lcm(d, f.d);
+  sgl::RationalVector k{};
+  for (int i = 0; i < 3; ++i) k[static_cast<std::size_t>(i)] = sgl::narrow32(sum[i].n * (d / sum[i].d), "special_k_equivalent");
+  k[3] = sgl::narrow32(d, "special_k_equivalent");
+  sgl::reduc2(k);
+  return k;
+}
+
+// The order in which equivalent values are preferred: least total magnitude, then fewer
+// negative values, then the first in order of the values.
+bool preferred(const std::vector<Fraction>& a, const std::vector<Fraction>& b) {
+  Fraction sa{}, sb{};
+  int na = 0, nb = 0;
+  for (const Fraction& f : a) sa = sa + make(f.n < 0 ? -f.n : f.n, f.d), na += f.n < 0 ? 1 : 0;
+  for (const Fraction& f : b) sb = sb + make(f.n < 0 ? -f.n : f.n, f.d), nb += f.n < 0 ? 1 : 0;
+  const Fraction diff = sa - sb;
+  if (diff.n != 0) return diff.n < 0;
+  if (na != nb) return na < nb;
+  for (std::size_t q = 0; q < a.size(); ++q) {
+    const Fraction dq = a[q] - b[q];
+    if (dq.n != 0) return dq.n > 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool special_k_equivalent(const Tables& t, int32_t space_group, int32_t kidx, const sgl::RationalVector& k,
+                          KPoint& equivalent) {
+  const int32_t lattice = t.space.sg_bravais(space_group);
+  const int32_t npar = t.little.kvec_parameter_count(kidx, lattice);
+  int32_t nop = 0;
+  std::array<sgl::SpaceOp, kMaxOps> ops;
+  sgl::generate_space_group(t.space, space_group, nop, ops);
+  // The images of k under the group's rotations, each brought into [0, 1) componentwise.
+  std::vector<std::array<Fraction, 3>> images;
+  for (int32_t j = 0; j < nop; ++j) {
+    sgl::RationalVector rk;
+    krot(t.space, lattice, ops[static_cast<std::size_t>(j)][4], k, rk);
+    std::array<Fraction, 3> image{};
+    for (int i = 0; i < 3; ++i) {
+      const int64_t d = rk[3];
+      int64_t n = rk[static_cast<std::size_t>(i)] % d;
+      if (n < 0) n += d;
+      image[i] = make(n, d);
+    }
+    images.push_back(image);
+  }
+  for (int32_t fewer = 0; fewer < npar; ++fewer) {
+    for (int32_t j = 1; j <= t.little.kvec_count(lattice); ++j) {
+      if (j == kidx || t.little.kvec_parameter_count(j, lattice) != fewer) continue;
+      if (t.little.little_irrep_count(j, space_group) == 0) continue;
+      const KMatrix m = table_kmatrix(t.little, j, lattice);
+      bool found = false;
+      std::vector<Fraction> best;
+      for (const auto& image : images) {
+        // The form's constant part and its parameter columns meet the image of k somewhere in
+        // the cells around it: in a component that no parameter moves, in one cell only.
+        std::array<int64_t, 3> low{}, high{};
+        bool possible = true;
+        for (int i = 0; i < 3; ++i) {
+          bool moved = false;
+          for (int32_t q = 0; q < fewer; ++q) moved = moved || kmatrix_column(m, q + 2)[static_cast<std::size_t>(i)] != 0;
+          const Fraction offset = component(kmatrix_column(m, 1), i) - image[i];
+          if (moved) {
+            low[i] = -2, high[i] = 2;
+          } else if (offset.d == 1) {
+            low[i] = high[i] = offset.n;
+          } else {
+            possible = false;
+          }
+        }
+        if (!possible) continue;
+        for (int64_t g1 = low[0]; g1 <= high[0]; ++g1) {
+          for (int64_t g2 = low[1]; g2 <= high[1]; ++g2) {
+            for (int64_t g3 = low[2]; g3 <= high[2]; ++g3) {
+              const int64_t g[3] = {g1, g2, g3};
+              std::array<Fraction, 3> v{};
+              for (int i = 0; i < 3; ++i) v[i] = image[i] + make(g[i], 1) - component(kmatrix_column(m, 1), i);
+              std::vector<Fraction> a;
+              if (!solve_parameters(m, fewer, v, a)) continue;
+              if (found && !preferred(a, best)) continue;
+              if (is_k_special(t, space_group, j, k_at(m, a)) != 0) continue;
+              best = a;
+              found = true;
+            }
+          }
+        }
+      }
+      if (!found) continue;
+      equivalent.kidx = j;
+      equivalent.values.clear();
+      for (const Fraction& f : best) equivalent.values.emplace_back(f.n, f.d);
+      return true;
+    }
+  }
+  return false;
 }
 
 void get_star(const Tables& t, int32_t space_group, int32_t kidx, Star& star) {

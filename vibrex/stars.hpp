@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "library/types.hpp"
 #include "vibrex/mode_tables.hpp"
@@ -44,6 +46,21 @@ void kvector_change_setting(const sgl::CommonSpace& cs, int32_t space_group, std
 // (constant column modulo the lattice, parameter columns exactly). 0 otherwise, and always for a
 // k vector without parameters.
 int32_t is_k_special(const Tables& t, int32_t space_group, int32_t kidx, const sgl::RationalVector& k);
+
+// A k vector of the tables at given parameter values: its index in the list of the lattice
+// type and the values, each n/d in lowest terms with d positive (as many as its parameters).
+struct KPoint {
+  int32_t kidx = 0;
+  std::vector<std::pair<int64_t, int64_t>> values;
+};
+
+// For a k vector that is_k_special finds special (k index kidx, parameters filled in): the
+// k vector of fewer parameters that it is, up to a rotation of the group and the reciprocal
+// lattice: the first point, or else line, in table order that the group has irreps at and that
+// is not special itself, at its values of least magnitude (positive ones first). False when
+// there is none.
+bool special_k_equivalent(const Tables& t, int32_t space_group, int32_t kidx, const sgl::RationalVector& k,
+                          KPoint& equivalent);
 
 // The star of k vector kidx in the group.
 struct Star {

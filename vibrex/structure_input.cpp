@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/geometry/lattice_metric.hpp"
+#include "library/geometry/lattice_parameters.hpp"
 #include "library/exact/arithmetic.hpp"
 #include "library/groups/change_setting.hpp"
 #include "library/groups/operator_encodings.hpp"
@@ -32,10 +33,9 @@ constexpr float kMaxWyckoffParameter = 10.0f;
 // A Wyckoff parameter word: free-format reading would take "1/2" as 1 (the slash ends the
 // read), "2*0.3" as 0.3 and "0.1,0.2" as 0.1, a silently wrong structure; such words, and values
 // that are not finite, are refused, naming the word and the line, and so are values beyond the
-// bound, naming the word. A word that is no number stops the run with the text layer's
-// diagnostic, which names the atom line. The value is the single-precision one of the run
-// state; `typed` receives the word's double-precision value, which the check of the fixed
-// places judges as duopath does.
+// bound. A word that is no number stops the run with the text layer's diagnostic, which names
+// the atom line. The value is the single-precision one of the run state; `typed` receives the
+// word's double-precision value, which the check of the fixed places judges as duopath does.
 float wyckoff_parameter(std::string_view word, int32_t place, std::string_view line, double& typed) {
   const auto refuse = [&] { sgl::stop_run("Error:  invalid Wyckoff parameter " + std::string(word) + on_line(line)); };
   if (word.find_first_of("/*,") != std::string_view::npos) refuse();
@@ -46,7 +46,7 @@ float wyckoff_parameter(std::string_view word, int32_t place, std::string_view l
   sgl::read_free_text(word, {v}, handling);
   if (!std::isfinite(v)) refuse();
   if (std::fabs(v) > kMaxWyckoffParameter) {
-    sgl::stop_run("Error:  Wyckoff parameter " + std::string(word) + " out of range -10 to 10");
+    sgl::stop_run("Error:  Wyckoff parameter " + std::string(word) + " out of range -10 to 10" + on_line(line));
   }
   sgl::read_free_text(word, {typed}, handling);
   return v;
@@ -57,83 +57,6 @@ float wyckoff_parameter(std::string_view word, int32_t place, std::string_view l
 bool forms_cell(const std::array<float, 6>& p) {
   const double degree = 3.14159265358979323846 / 180.0;
   return sgl::forms_cell(p[3] * degree, p[4] * degree, p[5] * degree, 1e-12);
-}
-
-// The bound of lattice lengths: 10000 and more no longer fit the report's columns.
-constexpr float kMaxLength = 10000.0f;
-
-// Lengths positive, finite and below 10000, angles strictly between 0 and 180 degrees: anything
-// else would fill the report with infinities, NaNs or asterisks.
-void check_lattice_parameters(const std::array<float, 6>& p) {
-  static const char* const names[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
-  for (int k = 0; k < 3; ++k) {
-    if (!(p[k] > 0.0f) || !std::isfinite(p[k])) {
-      sgl::stop_run(std::string("Error:  invalid lattice parameter ") + names[k] + ": a length must be positive and finite");
-    }
-    // The report writes lengths and Cartesian components in columns of ten (f10.5).
-    if (p[k] >= kMaxLength) {
-      sgl::stop_run(std::string("Error:  invalid lattice parameter ") + names[k] + ": a length must be below 10000");
-    }
-  }
-  for (int k = 3; k < 6; ++k) {
-    if (!(p[k] > 0.0f && p[k] < 180.0f)) {
-      sgl::stop_run(std::string("Error:  invalid lattice parameter ") + names[k] +
-                    ": an angle must lie between 0 and 180 degrees");
-    }
-  }
-}
-
-// Whether two lattice lengths are equal, and an angle has a given value, within the precision of
-// single-precision input.
-bool same_length(float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(a, b); }
-bool angle_is(float angle, float value) { return std::fabs(angle - value) <= 1e-4f; }
-
-// The groups 146, 148, 155, 160, 161, 166 and 167 are described in rhombohedral axes.
-bool rhombohedral(int32_t sg) {
-  return sg == 146 || sg == 148 || sg == 155 || sg == 160 || sg == 161 || sg == 166 || sg == 167;
-}
-
-// The lattice parameters must have the symmetry of the group's lattice system in the setting the
-// tables use (monoclinic with unique axis b, rhombohedral groups in rhombohedral axes): the
-// operators are applied to the cell as given, and a cell without their symmetry gives positions
-// and modes of another structure. Returns the rule broken, or an empty text.
-std::string lattice_system_rule(int32_t sg, const std::array<float, 6>& p) {
-  const float a = p[0], b = p[1], c = p[2], alpha = p[3], beta = p[4], gamma = p[5];
-  const bool right_ab = angle_is(alpha, 90.0f) && angle_is(beta, 90.0f);
-  if (sg <= 2) return "";
-  if (sg <= 15) {
-    if (angle_is(alpha, 90.0f) && angle_is(gamma, 90.0f)) return "";
-    return "monoclinic, unique axis b: alpha = gamma = 90";
-  }
-  if (sg <= 74) {
-    if (right_ab && angle_is(gamma, 90.0f)) return "";
-    return "orthorhombic: alpha = beta = gamma = 90";
-  }
-  if (sg <= 142) {
-    if (same_length(a, b) && right_ab && angle_is(gamma, 90.0f)) return "";
-    return "tetragonal: a = b, alpha = beta = gamma = 90";
-  }
-  if (rhombohedral(sg)) {
-    if (same_length(a, b) && same_length(a, c) && angle_is(alpha - beta, 0.0f) && angle_is(alpha - gamma, 0.0f)) return "";
-    std::string rule =
-        "rhombohedral axes: a = b = c, alpha = beta = gamma; from hexagonal axes aH, cH: "
-        "a = sqrt(aH^2/3 + cH^2/9), sin(alpha/2) = 3 aH / (2 sqrt(3 aH^2 + cH^2))";
-    if (same_length(a, b) && right_ab && angle_is(gamma, 120.0f)) {
-      // Hexagonal axes given: the rhombohedral parameters they stand for.
-      const double ah = a, ch = c;
-      const double ar = std::sqrt(ah * ah / 3.0 + ch * ch / 9.0);
-      const double half = std::asin(3.0 * ah / (2.0 * std::sqrt(3.0 * ah * ah + ch * ch)));
-      rule += "; these hexagonal axes give a = " + sgl::value_text("(f10.5)", ar) +
-              ", alpha = " + sgl::value_text("(f10.5)", 2.0 * half * 180.0 / 3.14159265358979323846);
-    }
-    return rule;
-  }
-  if (sg <= 194) {
-    if (same_length(a, b) && right_ab && angle_is(gamma, 120.0f)) return "";
-    return "hexagonal axes: a = b, alpha = beta = 90, gamma = 120";
-  }
-  if (same_length(a, b) && same_length(a, c) && right_ab && angle_is(gamma, 90.0f)) return "";
-  return "cubic: a = b = c, alpha = beta = gamma = 90";
 }
 
 // The atoms of a type in the primitive cell: its representative point, for the parameters, carried
@@ -196,13 +119,14 @@ void refuse_coincident_atoms(const VibrexRun& run) {
 // (0,1/4,z), given as "O 8e 0.0831"), which would otherwise be dropped without a word. The places
 // are those of the triple in the setting of the input, "cinter"; `table` is the position's matrix
 // as the tables give it (in "pml"), whose zero column denominators mark the fixed places; `given`
-// holds the numbers of the line in double precision (0 where it has none).
+// holds the numbers of the line in double precision (0 where it has none), the first
+// `given_count` of them typed.
 void refuse_misplaced_parameters(const VibrexRun& run, const AtomType& atom, const sgl::WyckoffMatrix& table,
-                                 const std::array<double, 3>& given, std::string_view line) {
+                                 const std::array<double, 3>& given, int given_count, std::string_view line) {
   const sgl::CommonWyckoff& cw = run.tables.wyckoff;
   sgl::WyckoffMatrix given_setting{};
   sgl::wyckoff_change_setting(run.tables.space, run.isg, "pml", "cinter", table, given_setting);
-  const std::string refusal = sgl::fixed_parameter_refusal(cw.wyc_label(atom.wyc).trimmed(), given_setting, given);
+  const std::string refusal = sgl::fixed_parameter_refusal(cw.wyc_label(atom.wyc).trimmed(), given_setting, given, given_count);
   if (!refusal.empty()) sgl::stop_run("Error:  " + refusal + on_line(line));
 }
 
@@ -211,8 +135,8 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
   const sgl::CommonWyckoff& cw = run.tables.wyckoff;
   const std::string which = line_of("atom line", index, count);
   const std::string line = read_input_line(which);
-  sgl::write_line(6, "(a78)", {line});
-  refuse_text_beyond_column_78();
+  // Echoed whole: 78 columns, or the whole line when it is longer.
+  sgl::write_line(6, "(a)", {line});
   int32_t nw = 0;
   std::array<int32_t, sgl::kMaxWords> lens{};
   std::array<std::string, sgl::kMaxWords> words;
@@ -256,7 +180,7 @@ void read_atom_type(VibrexRun& run, AtomType& atom, int32_t index, int32_t count
   // Each parameter is read from its whole word, however long (numpy writes 24 characters).
   for (int32_t i = 3; i <= nw && i <= 5; ++i)
     atom.par[i - 3] = wyckoff_parameter(sgl::whole_word(line, i), i - 2, line, typed[static_cast<std::size_t>(i - 3)]);
-  refuse_misplaced_parameters(run, atom, table, typed, line);
+  refuse_misplaced_parameters(run, atom, table, typed, std::min(nw - 2, 3), line);
 
   atom.matrix = table;
   for (int j = 1; j <= 4; ++j) {
@@ -279,7 +203,7 @@ void read_structure(VibrexRun& run) {
   sgl::read_free(5, {run.isg}, sgl::ReadHandling{.awaited = "the space group number"});
   // No table is read with a group number outside the tables.
   if (run.isg < 1 || run.isg > sgl::kSpaceGroupCount) {
-    sgl::stop_run("Error:  invalid space group " + std::to_string(run.isg));
+    sgl::stop_run("Error:  invalid space group " + std::to_string(run.isg) + on_line(sgl::last_line_read(5)));
   }
   sgl::write_line(6, "(a12)", {"Space Group:"});
   sgl::write_line(6, "(i3,1x,a10)", {run.isg, cs.setting_symbol(cs.sg_default_setting(run.isg)).view()});
@@ -297,18 +221,27 @@ void read_structure(VibrexRun& run) {
   auto& p = run.cell;
   sgl::read_free(5, {p[0], p[1], p[2], p[3], p[4], p[5]},
                  sgl::ReadHandling{.awaited = "the lattice parameters a b c alpha beta gamma"});
-  sgl::write_line(6, "(a43)", {"Lattice Parameters (a,b,c,alpha,beta,gamma)"});
-  sgl::write_line(6, "(6f10.5)", {p[0], p[1], p[2], p[3], p[4], p[5]});
+  // The cell is judged before it is echoed, so that the report never shows NaN, INF or asterisks
+  // for it; each stop names the line that ended the read.
+  const std::string lattice_line(sgl::last_line_read(5));
+  const std::array<double, 6> typed{p[0], p[1], p[2], p[3], p[4], p[5]};
+  const std::string fault = sgl::lattice_parameter_fault(typed);
+  if (!fault.empty()) sgl::stop_run("Error:  " + fault + on_line(lattice_line));
   int32_t ierr = 0;
-  check_lattice_parameters(p);
   get_cartesian(p[0], p[1], p[2], p[3], p[4], p[5], run.b, run.binv, ierr);
   // Angles that do not form a cell are the same fault whether or not the single-precision
   // inverse notices it.
-  if (ierr != 0 || !forms_cell(p)) sgl::stop_run("Error: invalid lattice parameters");
-  const std::string rule = lattice_system_rule(run.isg, p);
+  if (ierr != 0 || !forms_cell(p)) sgl::stop_run("Error: invalid lattice parameters" + on_line(lattice_line));
+  // The lattice parameters must have the symmetry of the group's lattice system in the setting the
+  // tables use: the operators are applied to the cell as given, and a cell without their symmetry
+  // gives positions and modes of another structure.
+  const std::string rule = sgl::lattice_system_rule(run.isg, typed);
   if (!rule.empty()) {
-    sgl::stop_run("Error:  lattice parameters do not fit space group " + std::to_string(run.isg) + " (" + rule + ")");
+    sgl::stop_run("Error:  lattice parameters do not fit space group " + std::to_string(run.isg) + " (" + rule + ")" +
+                  on_line(lattice_line));
   }
+  sgl::write_line(6, "(a43)", {"Lattice Parameters (a,b,c,alpha,beta,gamma)"});
+  sgl::write_line(6, "(6f10.5)", {p[0], p[1], p[2], p[3], p[4], p[5]});
 
   int32_t ntypes = 0;
   sgl::read_free(5, {ntypes}, sgl::ReadHandling{.awaited = "the number of atom types"});

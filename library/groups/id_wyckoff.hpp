@@ -27,9 +27,10 @@ void id_wyckoff4d(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_
 // The same search for a point whose coordinates were typed in the setting, with the rounding of
 // a few decimals: the point lies on an orbit position when the parameters that its coordinates
 // determine give a point that agrees with each typed coordinate within the tolerance of that
-// place on the position in the setting (wyckoff_place_tolerance: 1e-4 for a constant, 3e-4 for
-// 2x), modulo the lattice. So (0.33333, 0.66667, 1/4) in P6_3/mmc is 2c (1/3,2/3,1/4), not 6h at
-// x = 1/3, whose six atoms would lie 1e-4 apart. Stops as id_wyckoff4d does, naming itself.
+// place on the position in the setting (wyckoff_place_tolerance: 1e-4 for 0 or 1/4, 4.3e-4 for
+// 1/3, 6e-4 for x, 1.1e-3 for 2x), modulo the lattice. So (0.333, 0.667, 1/4) in P6_3/mmc is 2c
+// (1/3,2/3,1/4), not 6h at x = 1/3, whose six atoms would lie 1e-3 apart. Stops as id_wyckoff4d
+// does, naming itself.
 void id_wyckoff_typed(const CommonSpace& cs, const CommonWyckoff& cw, int32_t space_group,
                       const std::array<double, 3>& point, std::string_view setting, int32_t& w,
                       std::array<double, 3>& params);

@@ -167,6 +167,11 @@ ReadOutcome read_line(int unit, std::string_view format, std::span<const InItem>
 ReadOutcome read_line(int unit, std::string_view format, std::initializer_list<InItem> items,
                       ReadHandling handling = {});
 
+// Reads the next line of a unit whole, however long (up to the layer's bound on a line), with
+// its carriage returns dropped and tabs expanded, padded with blanks to at least `width`
+// characters: a line that is read for its words, which a fixed field would cut.
+ReadOutcome read_whole_line(int unit, std::string& line, std::size_t width, ReadHandling handling = {});
+
 // Reads free-format values, starting on the next line of the unit and going on over further
 // lines while items remain.
 ReadOutcome read_free(int unit, std::span<const InItem> items, ReadHandling handling = {});

@@ -511,6 +511,16 @@ ReadOutcome read_line(int unit, std::string_view format, std::initializer_list<I
   return read_line(unit, format, std::span<const InItem>(items.begin(), items.size()), handling);
 }
 
+ReadOutcome read_whole_line(int unit, std::string& line, std::size_t width, ReadHandling handling) {
+  std::string taken;
+  const int status = textio::next_line(unit, taken);
+  if (status == 0) {
+    if (taken.size() < width) taken.resize(width, ' ');
+    line = std::move(taken);
+  }
+  return textio::settle_read(status, handling, unit);
+}
+
 ReadOutcome read_free(int unit, std::span<const InItem> items, ReadHandling handling) {
   textio::LineSource source(unit);
   return textio::settle_read(textio::read_values(source, items), handling, unit);

@@ -127,8 +127,18 @@ UnitTable& table() {
   return *units;
 }
 
+bool sigpipe_pending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
 // write(2) that turns a closed pipe into EPIPE instead of death by SIGPIPE: the signal is blocked
-// for the call and a signal it raised is taken back before the mask is restored.
+// for the call and a signal it raised is taken back before the mask is restored. A reader that
+// goes while the write waits for room in a full pipe ends the write with part of the data taken
+// and raises the signal all the same: the rest is then written at once, the signal still
+// blocked, so that the closed pipe shows as EPIPE like a reader gone before the write (and a
+// signal sent from outside, with the pipe still read, is delivered once the write is done).
 ssize_t write_without_sigpipe(int fd, const char* data, std::size_t n) {
   sigset_t pipe_only;
   sigset_t previous;
@@ -136,7 +146,17 @@ ssize_t write_without_sigpipe(int fd, const char* data, std::size_t n) {
   sigaddset(&pipe_only, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
   ssize_t written = ::write(fd, data, n);
-  const int saved = errno;
+  int saved = errno;
+  while (written > 0 && static_cast<std::size_t>(written) < n && sigpipe_pending()) {
+    const ssize_t more = ::write(fd, data + written, n - static_cast<std::size_t>(written));
+    if (more < 0 && errno == EINTR) continue;
+    if (more < 0) {
+      saved = errno;
+      written = -1;
+      break;
+    }
+    written += more;
+  }
   if (written < 0 && saved == EPIPE && !sigismember(&previous, SIGPIPE)) {
     const struct timespec no_wait = {0, 0};
     sigtimedwait(&pipe_only, nullptr, &no_wait);

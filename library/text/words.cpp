@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <limits>
 #include <numeric>
-#include <vector>
 
 #include "library/text/bomb.hpp"
 #include "library/text/characters.hpp"
@@ -15,8 +14,6 @@ namespace sgl {
 
 namespace {
 
-constexpr int kLastWordStart = 78;  // words are looked for in columns 1 to 78
-constexpr int kLastWordEnd = 80;    // a word without a blank up to column 78 may run to 80
 constexpr std::string_view kExtraWords = "Warning: Extra parameters ignored: ";
 
 // Value of a string of digits, or -1 when it does not fit 32 bits.
@@ -54,19 +51,17 @@ struct WordSpan {
   int after = 0;
 };
 
-// The first word that begins in columns q to 78 of a line (columns beyond the line's end are
-// blank): it ends at the next blank, and a word with no blank up to column 78 runs on to column
-// 80 (or the end of a shorter line). False when those columns hold no word.
+// The first word that begins in column q or after it: it ends at the next blank or at the
+// line's end. False when those columns hold no word. The whole line is searched, however long:
+// a value that lies beyond column 78 (three numbers as numpy writes them, or a line aligned with
+// tabs) is a word like any other.
 bool next_word(std::string_view line, int q, WordSpan& span) {
   const int length = static_cast<int>(line.size());
-  auto col = [&](int c) { return c <= length ? line[static_cast<std::size_t>(c - 1)] : ' '; };
-  const int last_start = std::min(kLastWordStart, length);
   int w = q;
-  while (w <= last_start && col(w) == ' ') ++w;
-  if (w > last_start) return false;
+  while (w <= length && line[static_cast<std::size_t>(w - 1)] == ' ') ++w;
+  if (w > length) return false;
   int e = w;
-  while (e <= last_start && col(e) != ' ') ++e;
-  if (e > last_start) e = std::min(length, kLastWordEnd) + 1;
+  while (e <= length && line[static_cast<std::size_t>(e - 1)] != ' ') ++e;
   span = {w, e};
   return true;
 }
@@ -81,15 +76,13 @@ void separate_words(std::string_view line, int32_t& nw, std::array<int32_t, kMax
   while (next_word(line, q, span)) {
     const int w = span.first;
     if (k == kMaxWords + 1) {
-      const int length = static_cast<int>(line.size());
-      int z = std::min(kLastWordStart, length);
+      int z = static_cast<int>(line.size());
       while (line[static_cast<std::size_t>(z - 1)] == ' ') --z;
-      std::vector<OutItem> items;
-      items.emplace_back(kExtraWords);
-      for (int c = w; c <= z; ++c) items.emplace_back(line.substr(static_cast<std::size_t>(c - 1), 1));
-      write_line(6, "100(a35,80a1)", items);
+      // The rest of the line on one line, however long.
+      const std::string_view rest = line.substr(static_cast<std::size_t>(w - 1), static_cast<std::size_t>(z - w + 1));
+      write_line(6, "(a35,a)", {kExtraWords, rest});
       // The copy in unit 20 is a convenience: failing to write it never ends the run.
-      write_line_quiet(20, "100(a35,80a1)", items);
+      write_line_quiet(20, "(a35,a)", {kExtraWords, rest});
       nw = kMaxWords;
       return;
     }
@@ -114,27 +107,6 @@ std::string_view whole_word(std::string_view line, int k) {
     q = span.after;
   }
   return {};
-}
-
-int32_t first_dropped_column(std::string_view line, std::size_t width, bool comment_words) {
-  const std::string_view seen = line.substr(0, std::min(width, line.size()));
-  // The columns separate_words takes: its words, each up to its end (a word still running at
-  // column 78 goes on to column 80); beyond the tenth word nothing more is taken.
-  int taken = 0;
-  int q = 1;
-  WordSpan span;
-  for (int k = 1; k <= kMaxWords && next_word(seen, q, span); ++k) {
-    if (comment_words && seen[static_cast<std::size_t>(span.first - 1)] == '!') return 0;
-    taken = span.after - 1;
-    q = span.after;
-  }
-  for (std::size_t c = static_cast<std::size_t>(std::max(taken, kLastWordStart)); c < line.size(); ++c) {
-    if (line[c] == ' ') continue;
-    // A comment word beyond the words taken is no value either.
-    if (comment_words && line[c] == '!' && line[c - 1] == ' ') return 0;
-    return static_cast<int32_t>(c + 1);
-  }
-  return 0;
 }
 
 void separate_words_comma(std::string& text, int32_t& n, std::array<std::string, kMaxWords>& fields) {

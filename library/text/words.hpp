@@ -14,12 +14,12 @@ namespace sgl {
 inline constexpr int kMaxWords = 10;
 inline constexpr int kWordLength = 20;
 
-// Splits columns 1 to 78 of a line into blank-separated words. A word with no blank up to
-// column 78 runs on to column 80 (or the end of a shorter line). Each word found is stored cut or
+// Splits a line into blank-separated words, the whole line however long (an input line is read
+// whole, and no word of it is left unseen past column 78). Each word found is stored cut or
 // padded to 20 characters with its length (at most 20) in lens; positions beyond nw keep what
 // they held. An eleventh word writes "Warning: Extra parameters ignored: " and the rest of the
-// line (from that word to the last non-blank within column 78) to standard output and to unit 20;
-// the eleventh and later words are dropped.
+// line (from that word to its last non-blank) on one line to standard output and to unit 20; the
+// eleventh and later words are dropped.
 void separate_words(std::string_view line, int32_t& nw, std::array<int32_t, kMaxWords>& lens,
                     std::array<std::string, kMaxWords>& words);
 
@@ -28,13 +28,6 @@ void separate_words(std::string_view line, int32_t& nw, std::array<int32_t, kMax
 // read from here: cut to the 20 characters that separate_words keeps it would be another number
 // (0.3819000000000000172 for 3.819000000000000172e-01).
 std::string_view whole_word(std::string_view line, int k);
-
-// What separate_words, given the first `width` characters of a line, leaves out of every word:
-// the first column (from 1) beyond column 78 that holds a non-blank character outside the words
-// it takes, or 0 when there is none. Such text would be dropped without a word (a value moved past
-// column 78 by tabs, say). With comment_words, a word that begins with "!" starts a comment, and
-// nothing from it on counts as dropped.
-int32_t first_dropped_column(std::string_view line, std::size_t width, bool comment_words);
 
 // Splits a text at its commas into at most ten fields, each padded or cut to the length (size)
 // the caller gave it; the commas taken are blanked in the text. After the tenth comma the rest

@@ -52,6 +52,11 @@ TEST(SymmetryFile, DoctoredCopies) {
        " Error in symmetry.dat:  record 7 (3 c07):  hexagonal number outside 49-72\n"},
       {"matrix entry NaN", [](Lines& l) { matrix(l, 30) = "0 1 0 0 0 1 -1 0 NaN"; }, 1,
        " Error in symmetry.dat:  record 30 (-3c30):  matrix entry not finite\n"},
+      // The name is printed with each operation found: it must be the operation's kind and number.
+      {"name of another kind", [](Lines& l) { header(l, 2).replace(0, 1, "7"); }, 1,
+       " Error in symmetry.dat:  record 2 (7 c02):  name is not the kind and number of its operation (2 c02)\n"},
+      {"name of another number", [](Lines& l) { header(l, 50).replace(3, 2, "02"); }, 1,
+       " Error in symmetry.dat:  record 50 (3 h02):  name is not the kind and number of its operation (3 h03)\n"},
       {"blank number fields read as 0", [](Lines& l) { header(l, 49) = "3 h02"; }, 1,
        " Error 016 in cellsieve\n"},
       {"63 records", [](Lines& l) { l.resize(126); }, 255, ""},

@@ -1,4 +1,4 @@
-// Splits the line given as the first argument (blank-padded to 80 characters) into words and
+// Splits the line given as the first argument (blank-padded to at least 80 characters) into words and
 // writes the word count and the words, one free-format line each.
 #include <array>
 #include <string>
@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   std::string line = argc > 1 ? argv[1] : "";
-  line.resize(80, ' ');
+  if (line.size() < 80) line.resize(80, ' ');
   int32_t nw = 0;
   std::array<int32_t, sgl::kMaxWords> lens{};
   std::array<std::string, sgl::kMaxWords> words;

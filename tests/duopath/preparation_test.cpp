@@ -109,9 +109,13 @@ TEST(Preparation, StopsAndMessages) {
       {"no atoms 2", two(sc, none), "Error: no atoms in crystal 2\nThis program has bombed\n", 1},
       // Lattice parameters without the group's symmetry.
       {"cubic c", two("221\n3 3 3.09 90 90 90\n1\nX a\n", sc),
-       "Error: lattice parameters of crystal 1 do not fit its space group\nThis program has bombed\n", 1},
+       "Error: lattice parameters do not fit space group 221 (cubic: a = b = c, alpha = beta = gamma = 90) in line: \n"
+       "3 3 3.09 90 90 90\nThis program has bombed\n",
+       1},
       {"hexagonal gamma", two(sc, "194\n3 3 5 90 90 90\n1\nX c\n"),
-       "Error: lattice parameters of crystal 2 do not fit its space group\nThis program has bombed\n", 1},
+       "Second crystal:\n  Space group: 194 P63/mmc   \nError: lattice parameters do not fit space group 194 (hexagonal "
+       "axes: a = b, alpha = beta = 90, gamma = 120) in line: \n3 3 5 90 90 90\nThis program has bombed\n",
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,20 +59,44 @@ void check(const ErrorCase& c, const DuopathOptions& options = {}) {
 
 TEST(RunErrors, CrystalInput) {
   const std::vector<ErrorCase> cases = {
-      {"space group 0", "t\n0\n", " Error:  invalid space group number   0\n" + kBombed},
-      {"space group 231", "t\n231\n", " Error:  invalid space group number   231\n" + kBombed},
-      {"space group line cut short", "t\n/\n", " Error:  invalid space group number   0\n" + kBombed},
-      {"length 0", "t\n221\n4 0 4 90 90 90\n", " Error:  invalid lattice parameter   0.000000000000000\n" + kBombed},
-      {"negative length", "t\n221\n-4 4 4 90 90 90\n", " Error:  invalid lattice parameter  -4.00000000000000\n" + kBombed},
-      {"angle 180", "t\n221\n4 4 4 90 180 90\n", " Error:  invalid lattice parameter   180.000000000000\n" + kBombed},
-      {"NaN length", "t\n221\n4 nan 4 90 90 90\n", " Error:  invalid lattice parameter   NaN\n" + kBombed},
-      {"infinite length", "t\n221\n4 4 inf 90 90 90\n", " Error:  invalid lattice parameter   INF\n" + kBombed},
-      {"NaN angle", "t\n221\n4 4 4 90 90 NaN\n", " Error:  invalid lattice parameter   NaN\n" + kBombed},
-      {"lattice line cut short", "t\n221\n4 4 4 90 90 /\n", " Error:  invalid lattice parameter   0.000000000000000\n" + kBombed},
-      {"angles 150 150 150", "t\n221\n4 4 4 150 150 150\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 60 60 150", "t\n221\n4 4 4 60 60 150\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 120 120 120", "t\n221\n4 4 4 120 120 120\n", " Error:  lattice angles do not form a cell\n" + kBombed},
-      {"angles 100 100 160", "t\n221\n4 4 4 100 100 160\n", " Error:  lattice angles do not form a cell\n" + kBombed},
+      // The lattice and space-group stops name the line (the one that ended the read).
+      {"space group 0", "t\n0\n", "Error: invalid space group number 0 (1 to 230) in line: \n0\n" + kBombed},
+      {"space group 231", "t\n231\n", "Error: invalid space group number 231 (1 to 230) in line: \n231\n" + kBombed},
+      {"space group line cut short", "t\n/\n", "Error: invalid space group number 0 (1 to 230) in line: \n/\n" + kBombed},
+      {"length 0", "t\n221\n4 0 4 90 90 90\n",
+       "Error: invalid lattice parameter b: a length must be positive and finite in line: \n4 0 4 90 90 90\n" + kBombed},
+      {"negative length", "t\n221\n-4 4 4 90 90 90\n",
+       "Error: invalid lattice parameter a: a length must be positive and finite in line: \n-4 4 4 90 90 90\n" + kBombed},
+      {"length 10000", "t\n221\n4 4 10000 90 90 90\n",
+       "Error: invalid lattice parameter c: a length must be below 10000 in line: \n4 4 10000 90 90 90\n" + kBombed},
+      {"angle 180", "t\n221\n4 4 4 90 180 90\n",
+       "Error: invalid lattice parameter beta: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 180 90\n" +
+           kBombed},
+      {"NaN length", "t\n221\n4 nan 4 90 90 90\n",
+       "Error: invalid lattice parameter b: a length must be positive and finite in line: \n4 nan 4 90 90 90\n" + kBombed},
+      {"infinite length", "t\n221\n3.9 3.9 INF 90 90 90\n",
+       "Error: invalid lattice parameter c: a length must be positive and finite in line: \n3.9 3.9 INF 90 90 90\n" +
+           kBombed},
+      {"NaN angle", "t\n221\n4 4 4 90 90 NaN\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 90 NaN\n" +
+           kBombed},
+      {"lattice line cut short", "t\n221\n4 4 4 90 90 /\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n4 4 4 90 90 /\n" +
+           kBombed},
+      {"lattice over two lines", "t\n221\n4 4 4\n90 90 0\n",
+       "Error: invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees in line: \n90 90 0\n" +
+           kBombed},
+      {"angles 150 150 150", "t\n221\n4 4 4 150 150 150\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 150 150 150\n" + kBombed},
+      {"angles 60 60 150", "t\n221\n4 4 4 60 60 150\n", "Error: lattice angles do not form a cell in line: \n4 4 4 60 60 150\n" + kBombed},
+      {"angles 120 120 120", "t\n221\n4 4 4 120 120 120\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 120 120 120\n" + kBombed},
+      {"angles 100 100 160", "t\n221\n4 4 4 100 100 160\n",
+       "Error: lattice angles do not form a cell in line: \n4 4 4 100 100 160\n" + kBombed},
+      // The rule of the lattice system, as vibrex names it: equal lengths within 1 part in 10^5.
+      {"hexagonal a and b 4 parts in 10^6 apart", "t\n186\n3.189 3.18904 5.185 90 90 120\n",
+       "Error: lattice parameters do not fit space group 186 (hexagonal axes: a = b, alpha = beta = 90, gamma = 120) in "
+       "line: \n3.189 3.18904 5.185 90 90 120\n" + kBombed},
       {"blank atom line", crystal1(kCubic, "\n"), "Error: insufficient input on line:\n\n" + kBombed},
       {"comment-only atom line", crystal1(kCubic, "! Na a\n"), "Error: insufficient input on line:\n! Na a\n" + kBombed},
       {"type only", crystal1(kCubic, "Na   \n"), "Error: insufficient input on line:\nNa\n" + kBombed},
@@ -350,27 +374,24 @@ TEST(RunErrors, HostileInputs) {
       // Lattice lengths: 1e200 overflowed the test of the angles ("do not form a cell"), and a
       // tiny c underflowed it.
       {"length 1e200", "t\n221\n1e200 1e200 1e200 90 90 90\n",
-       " Error:  invalid lattice parameter   1.000000000000000E+200\n" + kBombed, kStop, 1,
-       "  Space group: 221 Pm-3m     \n"},
-      {"length 10000", "t\n1\n4 4 10000 90 90 90\n", " Error:  invalid lattice parameter   10000.0000000000\n" + kBombed,
-       kStop, 1, "  Space group:   1 P1        \n"},
+       "Error: invalid lattice parameter a: a length must be below 10000 in line: \n1e200 1e200 1e200 90 90 90\n" +
+           kBombed,
+       kStop, 1, "  Space group: 221 Pm-3m     \n"},
       {"length 9999.9999 is taken", "t\n1\n4 4 9999.9999 90 90 90\n1\nNa 0 0 0\n1\n" + kCubic + "\n1\nXx 0 0 0\n",
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1, nacl_echo},
       {"length 1e-200 reaches the nearest distance", "t\n1\n4 4 1e-200 90 90 90\n1\nNa 0 0 0\n1\n" + kCubic + "\n1\nNa 0 0 0\n",
        " Error: atoms too close together\n" + kBombed, kStop, 1,
        "Nearest distance between atoms in crystal 1:    0.0000\n"},
-      // Text beyond the columns read: a value pushed past column 78 by tabs became 0, and a
-      // quanthop line was cut at 80 characters.
-      {"atom line aligned by tabs", crystal1(kCubic, "Na\t\ta\t\t\t0\t\t\t0\t\t\t0.5\n"),
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nNa" + std::string(14, ' ') + "a" +
-           std::string(23, ' ') + "0" + std::string(23, ' ') + "0" + std::string(23, ' ') + "0.5\n" + kBombed,
-       kStop, 1, nacl_echo},
-      {"keyword value past column 78", kCrystals + "shuffle" + std::string(71, ' ') + "1.0\n",
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nshuffle" + std::string(71, ' ') + "1.0\n" +
-           kBombed},
-      {"energy type line past column 78", kCrystals + "madelung\nNa" + std::string(78, ' ') + "1\n",
-       "Error: text beyond column 78 (after tabs are expanded) in line: \nNa" + std::string(78, ' ') + "1\n" + kBombed,
-       kStop, 1, "Use madelung energy to estimate energy barrier\n"},
+      // Lines are read whole: a value pushed past column 78 by tabs, or by blanks, is read (it
+      // was refused; before that, it became 0). A quanthop line is still cut at 80 characters.
+      {"atom line aligned by tabs", crystal1(kCubic, "Na\t\te\t\t\t\t\t\t\t\t0.25\n") + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Na, Wyckoff position e,    0.25000   0.00000   0.00000 \n" + xx_echo},
+      {"keyword value past column 78", kCrystals + "shuffle" + std::string(71, ' ') + "1.0\nstrain 1 1\n",
+       form_l("strain 1 1"), kStop, 1, "Constrain shuffle to  1.00\n"},
+      {"energy type line past column 78", kCrystals + "madelung\nNa" + std::string(78, ' ') + "1e300\n",
+       form_w(pad20("1e300"), "Na" + std::string(78, ' ') + "1e300"), kStop, 1,
+       "Use madelung energy to estimate energy barrier\n"},
       {"quanthop line past column 80", kCrystals + "quanthop\nNa 11\nCl 17\n" + std::string(81, 'x') + "\n",
        "Error: text beyond column 80 (after tabs are expanded) in line: \n" + std::string(81, 'x') + "\n" + kBombed,
        kStop, 1, "Use quanthop to estimate energy barrier\n"},
@@ -422,6 +443,11 @@ TEST(RunErrors, HostileInputs) {
       {"a coordinate longer than a word", wurtzite + "O  b 0 0 3.819000000000000172e-01\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \n" + xx_echo},
+      // numpy's %.18e three times, spaced by two blanks: 84 columns, read whole.
+      {"an atom line of 84 columns", wurtzite +
+           "O  b  3.333333333333333148e-01  6.666666666666666297e-01  3.819000000000000172e-01\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \n" + xx_echo},
       {"a Wyckoff parameter longer than a word", crystal1(kCubic, "Na e 0.5000000000000000000e-1\n") + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  Na, Wyckoff position e,    0.05000   0.00000   0.00000 \n" + xx_echo},
@@ -467,39 +493,49 @@ TEST(RunErrors, HostileInputs) {
       // Numbers in places that the position fixes: "O b 0.3819" put the oxygen onto the zinc.
       // The refusal names the number, what the position gives in its place and the tolerance.
       {"parameter in a fixed place", wurtzite + "O  b 0.3819\n",
-       "Error: x = 0.3819 but Wyckoff position b (1/3,2/3,z) gives 1/3 (within 1e-4): give z as the third number, in "
+       "Error: x = 0.3819 but Wyckoff position b (1/3,2/3,z) gives 1/3 (within 4.3e-4): give z as the third number, in "
        "line: \nO  b 0.3819\n" + kBombed,
        kStop, 1, zinc_echo},
       {"two fixed places", "t\n47\n3 4 5 90 90 90\n1\nB u 0.1 0.2 0.3\n",
-       "Error: x = 0.1000 but Wyckoff position u (0,y,z) gives 0 (within 1e-4): give y and z as the second and third "
-       "numbers, in line: \nB u 0.1 0.2 0.3\n" + kBombed,
+       "Error: x = 0.1000 but Wyckoff position u (0,y,z) gives 0 (within 1e-4): x must be 0, in line: \nB u 0.1 0.2 "
+       "0.3\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   1\n"},
       {"a position without parameters", "t\n221\n4 4 4 90 90 90\n1\nNa b 0.5 0.5 0.4\n",
        "Error: z = 0.4000 but Wyckoff position b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
        "in line: \nNa b 0.5 0.5 0.4\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   1\n"},
-      // A place that 2x derives carries the rounding of x twice (Ni3Sn's Ni on 6h, x = 5/6):
-      // within 3e-4 of twice the x given, the edge included; beyond it refused.
-      {"2x place to four decimals", ni3sn + "Ni h 0.2083 0.4165 0.25\nNi h 0.8333 0.6667 0.25\n" + crystal2_xx,
+      // Fixed places written to three decimals: 1/3 as 0.333 (wurtzite's zinc), and Ni3Sn's Ni on
+      // 6h (x,2x,1/4) with x = 1/6 and 2x each rounded (0.333 is 1e-3 below twice 0.167).
+      {"three-decimal places", "ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n1\nZn b 0.333 0.667 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1, zinc_echo + xx_echo},
+      // A place that 2x derives carries the rounding of x twice: within 1.1e-3 of twice the x
+      // given, the edge included; beyond it refused.
+      {"2x place to three and four decimals", ni3sn + "Ni h 0.167 0.333 0.25\nNi h 0.8333 0.6667 0.25\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
-       "  Ni, Wyckoff position h,    0.20830   0.41660   0.25000 \n"
+       "  Ni, Wyckoff position h,    0.16700   0.33400   0.25000 \n"
        "  Ni, Wyckoff position h,    0.83330   1.66660   0.25000 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"
        "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
        "  Number of Wyckoff positions:   1\n"},
-      {"2x place at 3e-4", ni3sn + "Ni h 0.2083 0.4163 0.25\nNi h 0.2083 0.4169 0.25\n" + crystal2_xx,
+      {"2x place at 1.1e-3", ni3sn + "Ni h 0.2083 0.4155 0.25\nNi h 0.2083 0.4177 0.25\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  Number of Wyckoff positions:   1\n"},
-      {"2x place beyond 3e-4", ni3sn + "Ni h 0.3333 0.6660 0.25\n",
-       "Error: y = 0.6660 but Wyckoff position h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
-       "number, in line: \nNi h 0.3333 0.6660 0.25\n" + kBombed,
+      {"2x place just beyond 1.1e-3", ni3sn + "Ni h 0.2083 0.41549 0.25\n",
+       "Error: y = 0.41549 but Wyckoff position h (x,2x,1/4) gives 2x = 0.4166 (within 1.1e-3): y must be 2x = 0.4166, "
+       "or 0, in line: \nNi h 0.2083 0.41549 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
-      {"2x place just beyond 3e-4", ni3sn + "Ni h 0.2083 0.41629 0.25\n",
-       "Error: y = 0.41629 but Wyckoff position h (x,2x,1/4) gives 2x = 0.4166 (within 3e-4): give x as the first "
-       "number, in line: \nNi h 0.2083 0.41629 0.25\n" + kBombed,
+      // x given in its place: the advice is what y must be, not where x goes.
+      {"2x place mistyped", ni3sn + "Ni h 0.8333 0.5 0.25\n",
+       "Error: y = 0.5000 but Wyckoff position h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, "
+       "or 0, in line: \nNi h 0.8333 0.5 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
-      {"three-decimal constants", ni3sn + "Sn c 0.333 0.667 0.25\n",
-       "Error: x = 0.3330 but Wyckoff position c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
-       "in line: \nSn c 0.333 0.667 0.25\n" + kBombed,
+      // A number typed for 0 is 0 within 1e-4, whatever the tolerance of the place.
+      {"2e-4 is no zero", ni3sn + "Ni h 0.3 0.0002 0.25\n",
+       "Error: y = 0.0002 but Wyckoff position h (x,2x,1/4) gives 2x = -0.4000 (within 1.1e-3): y must be 2x = -0.4000, "
+       "or 0, in line: \nNi h 0.3 0.0002 0.25\n" + kBombed,
+       kStop, 1, "  Number of Wyckoff positions:   2\n"},
+      {"0.3 for 1/3", ni3sn + "Sn c 0.3 0.667 0.25\n",
+       "Error: x = 0.3000 but Wyckoff position c (1/3,2/3,1/4) gives 1/3 (within 4.3e-4): it has no free parameters, "
+       "in line: \nSn c 0.3 0.667 0.25\n" + kBombed,
        kStop, 1, "  Number of Wyckoff positions:   2\n"},
       // Coordinates find their position with the same tolerance: magnesium's 2c to five decimals
       // was taken for 6h at x = 1/3, whose six atoms lie 1e-4 apart (atoms too close together).
@@ -515,6 +551,20 @@ TEST(RunErrors, HostileInputs) {
        "Second crystal:\n  Space group: 221 Pm-3m     \n"
        "  Lattice parameters:    4.0000   4.0000   4.0000  90.0000  90.0000  90.0000\n"
        "  Number of Wyckoff positions:   1\n"},
+      // The tolerance of each place in the setting typed: C2/m's 4g (0,y,0) takes x within 1e-4
+      // of 0 only, so 1.5e-4 is the general position 8j; R-3m's 2c (x,x,x) takes y within 6e-4
+      // of x (in rhombohedral axes).
+      {"1.5e-4 off 4g in coordinates", "t\n12\n9.3 5.4 5.3 90 105 90\n1\nNi 0.00015 0.3 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Ni, Wyckoff position j,    0.00015   0.30000   0.00000 \n" + xx_echo},
+      {"2e-4 off x of 2c in coordinates", "t\n166\n5.2 5.2 5.2 57 57 57\n1\nNi 0.3 0.3002 0.3\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Ni, Wyckoff position c,    0.30000   0.30020   0.30000 \n" + xx_echo},
+      // GaN with a and b 3 parts in 10^6 apart and gamma 1e-4 off 120: within the lattice rule.
+      {"GaN's cell within the lattice rule", "GaN\n186\n3.189 3.18903 5.185 90 90 119.9999\n1\nGa b 0 0 0\n" + crystal2_xx,
+       "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
+       "  Lattice parameters:    3.1890   3.1890   5.1850  90.0000  90.0000 119.9999\n"
+       "  Number of Wyckoff positions:   1\n  Ga, Wyckoff position b,    0.33333   0.66667   0.00000 \n" + xx_echo},
       {"the triple's coordinates, modulo 1, are taken", wurtzite + "O  b 1.33333 -0.33333 0.3819\n" + crystal2_xx,
        "Error: type of atom in crystal not found in crystal 1\n" + kBombed, kStop, 1,
        "  O, Wyckoff position b,    0.33333   0.66667   0.38190 \nSecond crystal:\n  Space group: 221 Pm-3m     \n"

@@ -72,7 +72,10 @@ TEST(Constants, CountAndNegationFollowTheLastIndexRead) {
     EXPECT_EQ(const_common().const_count, 11);
     EXPECT_EQ(const_common().value(40), 7.0f);
     bool bombed = false;
-    stops([] { constant(12); }, bombed);
+    // A file too short for the constants a run needs is named, not a bare stop.
+    EXPECT_EQ(stops([] { constant(12); }, bombed),
+              " Error: constant 12 not in " + f.dir().slash() + "const.dat, which holds 11: the file is too short for "
+              "the tables\n");
     EXPECT_TRUE(bombed);
   }
   {

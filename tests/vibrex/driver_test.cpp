@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
     Driver, DriverBadInputs,
     ::testing::Values(
         BadInput{"space group 0", structure_with("0", kCell, ""), pad78("Fixture structure") + "\n",
-                 stop("Error:  invalid space group 0"), 1},
+                 stop("Error:  invalid space group 0, on line: 0"), 1},
         BadInput{"space group 231", structure_with("231", kCell, ""), pad78("Fixture structure") + "\n",
-                 stop("Error:  invalid space group 231"), 1},
+                 stop("Error:  invalid space group 231, on line: 231"), 1},
         // Careless inputs: nothing dropped silently, no empty report, every stop names its line.
         BadInput{"space group 221.7", structure_with("221.7", kCell, ""), pad78("Fixture structure") + "\n",
                  "? Input/Output Error:\n? Illegal character in numeric input\n? READ(UNIT=5,...\n"
@@ -192,36 +192,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"negative atom count", structure_with("2", kCell, "-3\n"), kCellLine,
                  stop("Error:  no atoms: the number of atom types is -3"), 1},
         BadInput{"rhombohedral group in hexagonal axes", structure_with("166", "4.386 4.386 30.497 90 90 120", "2\n"),
-                 "   4.38600   4.38600  30.49700  90.00000  90.00000 120.00000\n",
+                 "166 R-3m:R    \n",
                  stop("Error:  lattice parameters do not fit space group 166 (rhombohedral axes: a = b = c, alpha = "
                       "beta = gamma; from hexagonal axes aH, cH: a = sqrt(aH^2/3 + cH^2/9), sin(alpha/2) = 3 aH / (2 "
-                      "sqrt(3 aH^2 + cH^2)); these hexagonal axes give a = 10.47631, alpha = 24.16611)"),
+                      "sqrt(3 aH^2 + cH^2)); these hexagonal axes give a = 10.47631, alpha = 24.16611)"
+                      ", on line: 4.386 4.386 30.497 90 90 120"),
                  1},
         BadInput{"tetragonal cell with a and b unequal", structure_with("99", "4 4.1 5 90 90 90", "1\n"),
-                 "   4.00000   4.10000   5.00000  90.00000  90.00000  90.00000\n",
-                 stop("Error:  lattice parameters do not fit space group 99 (tetragonal: a = b, alpha = beta = gamma = 90)"),
+                 " 99 P4mm      \n",
+                 stop("Error:  lattice parameters do not fit space group 99 (tetragonal: a = b, alpha = beta = gamma = 90)"
+                      ", on line: 4 4.1 5 90 90 90"),
                  1},
-        BadInput{"monoclinic cell with gamma 100", structure_with("14", kCell, "1\n"), kCellLine,
-                 stop("Error:  lattice parameters do not fit space group 14 (monoclinic, unique axis b: alpha = gamma = 90)"),
+        BadInput{"monoclinic cell with gamma 100", structure_with("14", kCell, "1\n"), " 14 P121/c1   \n",
+                 stop("Error:  lattice parameters do not fit space group 14 (monoclinic, unique axis b: alpha = gamma = 90)"
+                      ", on line: 3.0 4.0 5.0 90 95 100"),
                  1},
         BadInput{"length 10000", structure_with("221", "10000 10000 10000 90 90 90", "1\n"),
-                 "******************************  90.00000  90.00000  90.00000\n",
-                 stop("Error:  invalid lattice parameter a: a length must be below 10000"), 1},
-        BadInput{"atom line aligned by tabs", structure_with("2", kCell, "1\nO\t\t\t\t\t\t\t\t\t\t2i\n"), pad78("O") + "\n",
-                 stop("Error:  text beyond column 78 (after tabs are expanded) on line: O" + std::string(79, ' ') + "2i"), 1},
-        BadInput{"k parameter past column 78", kStructure + "1\nGP 1/2 1/3" + std::string(69, ' ') + "1/5\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  text beyond column 78 (after tabs are expanded) on line: GP 1/2 1/3" + std::string(69, ' ') +
-                      "1/5"),
-                 1},
+                 "221 Pm-3m     \n",
+                 stop("Error:  invalid lattice parameter a: a length must be below 10000"
+                      ", on line: 10000 10000 10000 90 90 90"), 1},
         BadInput{"Wyckoff letter without multiplicity", structure_with("2", kCell, "1\nO i 0.1 0.2 0.3\n"),
                  pad78("O i 0.1 0.2 0.3") + "\n",
-                 stop("Error:  Wyckoff position not in data base: write i as 2i (multiplicity and letter), on line: O i "
+                 stop("Error:  Wyckoff position not in data base: write i as 2i (multiplicity and letter)"
+                      ", on line: O i "
                       "0.1 0.2 0.3"),
                  1},
         BadInput{"no cell", structure_with("2", "1 1 1 120 120 120", "0\n"),
-                 "   1.00000   1.00000   1.00000 120.00000 120.00000 120.00000\n",
-                 stop("Error: invalid lattice parameters"), 1},
+                 "  2 P-1       \n",
+                 stop("Error: invalid lattice parameters, on line: 1 1 1 120 120 120"), 1},
         BadInput{"21 atom types", structure_with("2", kCell, "21\n"), kCellLine,
                  stop("Error:  too many atom types: 21 (at most 20)"), 1},
         // A typed count is no allocation: the count of atom types is refused at once, that of k
@@ -287,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"two parameters for an (x,x,0) position",
                  structure_with("136", "4.594 4.594 2.959 90 90 90", "2\nTi 2a\nO 4f 0.3048 0.31\n"),
                  pad78("O 4f 0.3048 0.31") + "\n",
-                 stop("Error:  y = 0.3100 but 4f (x,x,0) gives x = 0.3048 (within 2e-4): give x as the first number, "
+                 stop("Error:  y = 0.3100 but 4f (x,x,0) gives x = 0.3048 (within 6e-4): y must be x = 0.3048, or 0, "
                       "on line: O 4f 0.3048 0.31"),
                  1},
         BadInput{"coordinate of a position without parameters mistyped",
@@ -296,17 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
                  stop("Error:  z = 0.4000 but 1b (1/2,1/2,1/2) gives 1/2 (within 1e-4): it has no free parameters, "
                       "on line: Sr 1b 0.5 0.5 0.4"),
                  1},
-        // A place that 2x derives carries the rounding of x twice: 2 x 0.3333 is 0.6666, and a
-        // number beyond 3e-4 of it is refused, naming the number, 2x and the tolerance.
-        BadInput{"2x place beyond 3e-4", structure_with("194", "5.29 5.29 4.24 90 90 120", "2\nSn 2c\nNi 6h 0.3333 0.6660 0.25\n"),
-                 pad78("Ni 6h 0.3333 0.6660 0.25") + "\n",
-                 stop("Error:  y = 0.6660 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 3e-4): give x as the first "
-                      "number, on line: Ni 6h 0.3333 0.6660 0.25"),
+        // A place that 2x derives carries the rounding of x twice: 2 x 0.8333 is 1.6666, shown
+        // next to the number modulo 1; with x in its place the advice is what y must be.
+        BadInput{"2x place mistyped", structure_with("194", "5.29 5.29 4.24 90 90 120", "2\nSn 2c\nNi 6h 0.8333 0.5 0.25\n"),
+                 pad78("Ni 6h 0.8333 0.5 0.25") + "\n",
+                 stop("Error:  y = 0.5000 but 6h (x,2x,1/4) gives 2x = 0.6666 (within 1.1e-3): y must be 2x = 0.6666, "
+                      "or 0, on line: Ni 6h 0.8333 0.5 0.25"),
                  1},
-        BadInput{"three-decimal constants", structure_with("194", "5.29 5.29 4.24 90 90 120", "1\nSn 2c 0.333 0.667 0.25\n"),
-                 pad78("Sn 2c 0.333 0.667 0.25") + "\n",
-                 stop("Error:  x = 0.3330 but 2c (1/3,2/3,1/4) gives 1/3 (within 1e-4): it has no free parameters, "
-                      "on line: Sn 2c 0.333 0.667 0.25"),
+        BadInput{"0.3 for 1/3", structure_with("194", "5.29 5.29 4.24 90 90 120", "1\nSn 2c 0.3 0.667 0.25\n"),
+                 pad78("Sn 2c 0.3 0.667 0.25") + "\n",
+                 stop("Error:  x = 0.3000 but 2c (1/3,2/3,1/4) gives 1/3 (within 4.3e-4): it has no free parameters, "
+                      "on line: Sn 2c 0.3 0.667 0.25"),
                  1},
         // The end of the input names what each read awaited.
         BadInput{"empty input", "", "Group-theory tables of images, irreps, little groups and isotropy subgroups\n",
@@ -336,43 +334,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"missing parameters", kStructure + "1\nGP 1/2 1/3\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
                  stop("Error:  missing k-vector parameters: GP takes 3, on line: GP 1/2 1/3"), 1},
         BadInput{"special point of P-1", kStructure + "2\nGP 1/3 1/4 1/5\nGP 1/2 0 0\n",
-                 kline("k vector GP = (1/3,1/4,1/5)"), stop("Error:  k vector parameters give a special point"), 1},
+                 kline("k vector GP = (1/3,1/4,1/5)"), stop("Error:  k vector parameters give a special point: write it as X, on line: GP 1/2 0 0"), 1},
+        // P-1's X is in the fixture's tables, P1's is not: the stop then names no equivalent.
         BadInput{"special point of P1", structure_with("1", kCell, "1\nSi 1a\n1\nGP 1/2 0 0\n"), pad78("Si 1a") + "\n",
-                 stop("Error:  k vector parameters give a special point"), 1},
+                 stop("Error:  k vector parameters give a special point, on line: GP 1/2 0 0"), 1},
         BadInput{"k vector of 65 cells", kStructure + "1\nGP 1/65 0 0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/65 0 0"), 1},
         BadInput{"65 cells written 2/-130", kStructure + "1\nGP 0 2/-130 0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 0 2/-130 0"), 1},
         BadInput{"390 cells from small denominators", kStructure + "1\nGP 1/2 1/3 1/65\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/2 1/3 1/65"),
                  1},
         BadInput{"denominators whose product overflows 32 bits", kStructure + "1\nGP 1/100000 1/100003 -1/100019\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/100000 1/100003 -1/100019"),
                  1},
         BadInput{"72 cells on the second k line", kStructure + "2\nGP 1/3 1/4 1/5\nGP 1/8 1/8 1/9\n",
                  kline("k vector GP = (1/3,1/4,1/5)"),
-                 stop("Error:  k vector needs a superlattice of more than 64 cells"), 1},
+                 stop("Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/8 1/8 1/9"), 1},
         BadInput{"zero denominator", kStructure + "1\nGP 1/0 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 1/0 has a zero denominator"), 1},
+                 stop("Error:  k-vector parameter 1/0 has a zero denominator, on line: GP 1/0 1/3 1/4"), 1},
         BadInput{"zero denominator written 0/0", kStructure + "1\nGP 1/3 1/4 0/0\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 0/0 has a zero denominator"), 1},
+                 stop("Error:  k-vector parameter 0/0 has a zero denominator, on line: GP 1/3 1/4 0/0"), 1},
         BadInput{"k parameter 2147483647", kStructure + "1\nGP 2147483647 1/3 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 2147483647 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 2147483647 out of range -10 to 10, on line: GP 2147483647 1/3 1/4"),
                  1},
         BadInput{"k parameter -2147483648", kStructure + "1\nGP 1/3 -2147483648 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter -2147483648 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter -2147483648 out of range -10 to 10, on line: GP 1/3 -2147483648 1/4"),
                  1},
         BadInput{"k parameter just above 10", kStructure + "1\nGP 1/3 1/4 -41/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter -41/4 out of range -10 to 10"), 1},
+                 stop("Error:  k-vector parameter -41/4 out of range -10 to 10, on line: GP 1/3 1/4 -41/4"), 1},
         BadInput{"k parameter large over a negative denominator", kStructure + "1\nGP 100000001/-4 1/3 1/4\n",
-                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 100000001/-4 out of range -10 to 10"),
+                 pad78("O  2i 0.1 -0.2 0.3") + "\n", stop("Error:  k-vector parameter 100000001/-4 out of range -10 to 10, on line: GP 100000001/-4 1/3 1/4"),
                  1},
         BadInput{"repeat count as a k parameter", kStructure + "1\nGP 2*3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 2*3"), 1},
+                 stop("Error:  invalid k-vector parameter 2*3, on line: GP 2*3 1/3 1/4"), 1},
         BadInput{"two values in one k word", kStructure + "1\nGP 1/2,3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 1/2,3"), 1},
+                 stop("Error:  invalid k-vector parameter 1/2,3, on line: GP 1/2,3 1/3 1/4"), 1},
         BadInput{"two slashes", kStructure + "1\nGP 1/2/3 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  invalid k-vector parameter 1/2/3"), 1},
+                 stop("Error:  invalid k-vector parameter 1/2/3, on line: GP 1/2/3 1/3 1/4"), 1},
         // A word longer than 20 characters is read whole: its parts are numbers or the line is named.
         BadInput{"k word longer than 20 characters", kStructure + "1\nGP 1/3 1/4 2000000000/4000000001\n",
                  pad78("O  2i 0.1 -0.2 0.3") + "\n",
@@ -383,16 +382,17 @@ INSTANTIATE_TEST_SUITE_P(
                  pad78("O  2i 0.1 -0.2 0.3") + "\n", word_unreadable("8", "GP 1/3 1/4 0000000000000000000001/x"), 255},
         BadInput{"k word longer than 20 characters out of range", kStructure + "1\nGP 1/3 1/4 00000000000000000000011\n",
                  pad78("O  2i 0.1 -0.2 0.3") + "\n",
-                 stop("Error:  k-vector parameter 00000000000000000000011 out of range -10 to 10"), 1},
+                 stop("Error:  k-vector parameter 00000000000000000000011 out of range -10 to 10, on line: GP 1/3 1/4 00000000000000000000011"), 1},
         BadInput{"Wyckoff parameter 2147483648", structure_with("2", kCell, "1\nO 2i 0.1 2147483648\n"),
-                 pad78("O 2i 0.1 2147483648") + "\n", stop("Error:  Wyckoff parameter 2147483648 out of range -10 to 10"),
+                 pad78("O 2i 0.1 2147483648") + "\n", stop("Error:  Wyckoff parameter 2147483648 out of range -10 to 10, on line: O 2i 0.1 2147483648"),
                  1},
         BadInput{"Wyckoff parameter just below -10", structure_with("2", kCell, "1\nO 2i 0.1 0.2 -10.001\n"),
-                 pad78("O 2i 0.1 0.2 -10.001") + "\n", stop("Error:  Wyckoff parameter -10.001 out of range -10 to 10"),
+                 pad78("O 2i 0.1 0.2 -10.001") + "\n", stop("Error:  Wyckoff parameter -10.001 out of range -10 to 10, on line: O 2i 0.1 0.2 -10.001"),
                  1},
         BadInput{"Wyckoff word longer than 20 characters out of range",
                  structure_with("2", kCell, "1\nO 2i 0.000000000000000000035e21\n"), pad78("O 2i 0.000000000000000000035e21") + "\n",
-                 stop("Error:  Wyckoff parameter 0.000000000000000000035e21 out of range -10 to 10"), 1},
+                 stop("Error:  Wyckoff parameter 0.000000000000000000035e21 out of range -10 to 10, on line: O 2i "
+                      "0.000000000000000000035e21"), 1},
         BadInput{"Wyckoff word longer than 20 characters, no number",
                  structure_with("2", kCell, "1\nO 2i 0.000000000000000000035x19\n"), pad78("O 2i 0.000000000000000000035x19") + "\n",
                  word_unreadable("5", "O 2i 0.000000000000000000035x19"), 255},
@@ -403,38 +403,48 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"an orbit on another type's point", structure_with("2", kCell, "2\nSi 1a\nO 2i 0 0.0004 1\n"),
                  pad78("O 2i 0 0.0004 1") + "\n", stop("Error:  two atoms at the same point: Si 1a and O 2i"), 1},
         BadInput{"lattice length inf", structure_with("2", "inf 4.0 5.0 90 95 100", "0\n"),
-                 "       INF   4.00000   5.00000  90.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter a: a length must be positive and finite"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter a: a length must be positive and finite"
+                      ", on line: inf 4.0 5.0 90 95 100"), 1},
         BadInput{"lattice length NaN", structure_with("2", "3.0 nan 5.0 90 95 100", "0\n"),
-                 "   3.00000       NaN   5.00000  90.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter b: a length must be positive and finite"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter b: a length must be positive and finite"
+                      ", on line: 3.0 nan 5.0 90 95 100"), 1},
         BadInput{"lattice length 0", structure_with("2", "3.0 4.0 0 90 95 100", "0\n"),
-                 "   3.00000   4.00000   0.00000  90.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter c: a length must be positive and finite"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter c: a length must be positive and finite"
+                      ", on line: 3.0 4.0 0 90 95 100"), 1},
         BadInput{"lattice length negative", structure_with("2", "-3.0 4.0 5.0 90 95 100", "0\n"),
-                 "  -3.00000   4.00000   5.00000  90.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter a: a length must be positive and finite"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter a: a length must be positive and finite"
+                      ", on line: -3.0 4.0 5.0 90 95 100"), 1},
         BadInput{"lattice length -inf", structure_with("2", "3.0 -inf 5.0 90 95 100", "0\n"),
-                 "   3.00000      -INF   5.00000  90.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter b: a length must be positive and finite"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter b: a length must be positive and finite"
+                      ", on line: 3.0 -inf 5.0 90 95 100"), 1},
         BadInput{"angle 0", structure_with("2", "3.0 4.0 5.0 0 95 100", "0\n"),
-                 "   3.00000   4.00000   5.00000   0.00000  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter alpha: an angle must lie between 0 and 180 degrees"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter alpha: an angle must lie between 0 and 180 degrees"
+                      ", on line: 3.0 4.0 5.0 0 95 100"), 1},
         BadInput{"angle 180", structure_with("2", "3.0 4.0 5.0 90 180 100", "0\n"),
-                 "   3.00000   4.00000   5.00000  90.00000 180.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter beta: an angle must lie between 0 and 180 degrees"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter beta: an angle must lie between 0 and 180 degrees"
+                      ", on line: 3.0 4.0 5.0 90 180 100"), 1},
         BadInput{"angle -90", structure_with("2", "3.0 4.0 5.0 90 95 -90", "0\n"),
-                 "   3.00000   4.00000   5.00000  90.00000  95.00000 -90.00000\n",
-                 stop("Error:  invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees"
+                      ", on line: 3.0 4.0 5.0 90 95 -90"), 1},
         BadInput{"angle 1e30", structure_with("2", "3.0 4.0 5.0 90 95 1e30", "0\n"),
-                 "   3.00000   4.00000   5.00000  90.00000  95.00000**********\n",
-                 stop("Error:  invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter gamma: an angle must lie between 0 and 180 degrees"
+                      ", on line: 3.0 4.0 5.0 90 95 1e30"), 1},
         BadInput{"angle NaN", structure_with("2", "3.0 4.0 5.0 nan 95 100", "0\n"),
-                 "   3.00000   4.00000   5.00000       NaN  95.00000 100.00000\n",
-                 stop("Error:  invalid lattice parameter alpha: an angle must lie between 0 and 180 degrees"), 1},
+                 "  2 P-1       \n",
+                 stop("Error:  invalid lattice parameter alpha: an angle must lie between 0 and 180 degrees"
+                      ", on line: 3.0 4.0 5.0 nan 95 100"), 1},
         BadInput{"angles that do not close a cell", structure_with("2", "3 4 5 10 10 150", "0\n"),
-                 "   3.00000   4.00000   5.00000  10.00000  10.00000 150.00000\n",
-                 stop("Error: invalid lattice parameters"), 1},
+                 "  2 P-1       \n",
+                 stop("Error: invalid lattice parameters, on line: 3 4 5 10 10 150"), 1},
         BadInput{"decimal k parameter", kStructure + "1\nGP 0.5 1/3 1/4\n", pad78("O  2i 0.1 -0.2 0.3") + "\n",
                  word_unreadable("8", "GP 0.5 1/3 1/4"), 255},
         BadInput{"decimal k parameter on the second k line", kStructure + "2\nGM\nGP 1/2 0.25 1/4\n",
@@ -505,25 +515,35 @@ TEST(Driver, ParametersOfTenAreAccepted) {
   EXPECT_EQ(far.out, expected);
 }
 
-// A number is read from its whole word, however long: parameters written as numpy writes them
-// (24 characters), or with leading zeros, give the report of the short numbers but for the
-// echoed atom line. Cut to the 20 characters of a word, 3.000000000000000000e-01 was refused.
-TEST(Driver, NumbersLongerThanAWordAreReadWhole) {
+// A number is read from its whole word and a line whole, however long: parameters written as
+// numpy writes them (24 characters, three of them past column 78), or with leading zeros, or a
+// k parameter past column 78, give the report of the short numbers but for the echoed atom line,
+// echoed whole. Cut to the 20 characters of a word, 3.000000000000000000e-01 was refused, and a
+// word past column 78 was refused as well.
+TEST(Driver, NumbersAndLinesAreReadWhole) {
   const ChildResult brief = run_vibrex(structure_with("2", kCell, "1\nO 2i 0.125 -0.25 0.3\n1\nGP 0 0 1/3\n"));
-  const std::string atom = "O 2i 1.250000000000000000e-01 -0.25 3.000000000000000000e-01";
-  const ChildResult whole = run_vibrex(structure_with("2", kCell, "1\n" + atom + "\n1\nGP 0 0 0000000000000000000001/3\n"));
-  EXPECT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.err, "");
-  std::string expected = brief.out;
-  const std::size_t at = expected.find(pad78("O 2i 0.125 -0.25 0.3"));
-  ASSERT_NE(at, std::string::npos);
-  expected.replace(at, 78, pad78(atom));
-  EXPECT_EQ(whole.out, expected);
+  for (const std::string atom : {"O 2i 1.250000000000000000e-01 -0.25 3.000000000000000000e-01",
+                                 "O 2i 1.250000000000000000e-01 -2.500000000000000000e-01 3.000000000000000000e-01",
+                                 "O\t\t2i\t\t\t\t\t\t\t\t0.125 -0.25 0.3"}) {
+    SCOPED_TRACE(atom);
+    const ChildResult whole =
+        run_vibrex(structure_with("2", kCell, "1\n" + atom + "\n1\nGP 0" + std::string(80, ' ') + "0 0000000000000000000001/3\n"));
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    std::string expected = brief.out;
+    const std::size_t at = expected.find(pad78("O 2i 0.125 -0.25 0.3"));
+    ASSERT_NE(at, std::string::npos);
+    // The echo: tabs expanded, 78 columns or the whole line.
+    std::string echo;
+    for (const char c : atom) echo += c == '\t' ? std::string(8 - echo.size() % 8, ' ') : std::string(1, c);
+    expected.replace(at, 78, echo.size() < 78 ? pad78(echo) : echo);
+    EXPECT_EQ(whole.out, expected);
+  }
 }
 
 // Numbers in the places of coordinates that a position fixes are accepted when they are 0 or
-// those coordinates (within 1e-4, modulo 1), and then change nothing: the report is that of the
-// parameter alone but for the echoed atom line.
+// those coordinates (within 1e-4 of 1/4, modulo 1), and then change nothing: the report is that
+// of the parameter alone but for the echoed atom line.
 TEST(Driver, NumbersInFixedPlacesAreZeroOrTheCoordinate) {
   VIBREX_REQUIRE_MODE_TABLES();
   const std::string data = SGL_DATA_DIR;
@@ -544,23 +564,32 @@ TEST(Driver, NumbersInFixedPlacesAreZeroOrTheCoordinate) {
   // Just beyond the tolerance the number is taken for a misplaced parameter.
   const ChildResult r = run_vibrex(anatase + "O 8e 0 0.2502 0.2083\n0\n", data);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, stop("Error:  y = 0.2502 but 8e (0,1/4,z) gives 1/4 (within 1e-4): give z as the third number, on "
+  EXPECT_EQ(r.err, stop("Error:  y = 0.2502 but 8e (0,1/4,z) gives 1/4 (within 1e-4): y must be 1/4, or 0, on "
                         "line: O 8e 0 0.2502 0.2083"));
 }
 
-// A place that the position derives as 2x carries the rounding of x twice. Ni3Sn (P6_3/mmc, Ni on
-// 6h (x,2x,1/4) with x = 5/6) as papers print it is the structure with the 2x place left 0; and
-// each of the 14 positions with a 2x place takes its coordinates written to four decimals.
-TEST(Driver, TwoXPlacesTakeFourDecimals) {
+// Fixed places written to three decimals are taken: 1/3 as 0.333, and a place that the position
+// derives as 2x, which carries the rounding of x twice. Ni3Sn (P6_3/mmc, Ni on 6h (x,2x,1/4) with
+// x = 5/6) as papers print it is the structure with the 2x place left 0; and each of the 14
+// positions with a 2x place takes its coordinates written to three or four decimals.
+TEST(Driver, FixedPlacesTakeThreeDecimals) {
   VIBREX_REQUIRE_MODE_TABLES();
   const std::string data = SGL_DATA_DIR;
+  for (const char* structure : {"ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n2\nZn 2b 0.333 0.667 0\nO 2b 0.333 0.667 0.382\n",
+                                "CdI2\n164\n4.24 4.24 6.84 90 90 120\n2\nCd 1a\nI 2d 0.333 0.667 0.25\n",
+                                "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\nSn 2c\nNi 6h 0.167 0.333 0.25\n"}) {
+    SCOPED_TRACE(structure);
+    const ChildResult r = run_vibrex(structure + std::string("1\nGM\n"), data);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
   const std::string ni3sn = "Ni3Sn\n194\n5.29 5.29 4.24 90 90 120\n2\nSn 2c\n";
   const ChildResult plain = run_vibrex(ni3sn + "Ni 6h 0.8333 0 0.25\n1\nGM\n", data);
   ASSERT_EQ(plain.status, 0);
-  // 1.6669 and -0.3331 lie 3e-4 from 2 x 0.8333 in decimals, the edge, which is taken; in single
-  // precision both lie beyond it.
-  for (const char* line : {"Ni 6h 0.8333 0.6667 0.25", "Ni 6h 0.8333 0.66689 0.25", "Ni 6h 0.8333 1.6669 0.25",
-                           "Ni 6h 0.8333 -0.3331 0.25"}) {
+  // 0.6677, 1.6655 and -0.3345 lie 1.1e-3 from 2 x 0.8333 in decimals, modulo 1: the edge, which
+  // is taken.
+  for (const char* line : {"Ni 6h 0.8333 0.6667 0.25", "Ni 6h 0.8333 0.6677 0.25", "Ni 6h 0.8333 1.6655 0.25",
+                           "Ni 6h 0.8333 -0.3345 0.25"}) {
     SCOPED_TRACE(line);
     const ChildResult r = run_vibrex(ni3sn + line + "\n1\nGM\n", data);
     EXPECT_EQ(r.status, 0);
@@ -585,16 +614,19 @@ TEST(Driver, TwoXPlacesTakeFourDecimals) {
   };
   for (const Position& p : positions) {
     SCOPED_TRACE(std::string(p.group) + " " + p.label);
-    // x = 1/12, 1/6, 5/24 and 7/12: twice the four decimals of x is 1e-4 off those of 2x.
-    std::string atoms;
-    for (const double x : {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12}) {
-      char line[80];
-      std::snprintf(line, sizeof line, "Ni %s %.4f %.4f %s\n", p.label, x, std::fmod(2 * x, 1.0), p.z);
-      atoms += line;
+    // x = 1/12, 1/6, 5/24 and 7/12: twice the decimals of x is a unit of the last decimal off
+    // those of 2x.
+    for (const int decimals : {3, 4}) {
+      std::string atoms;
+      for (const double x : {1.0 / 12, 1.0 / 6, 5.0 / 24, 7.0 / 12}) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Ni %s %.*f %.*f %s\n", p.label, decimals, x, decimals, std::fmod(2 * x, 1.0), p.z);
+        atoms += line;
+      }
+      const ChildResult r = run_vibrex("Fixture\n" + std::string(p.group) + "\n5.29 5.29 4.24 90 90 120\n4\n" + atoms + "0\n", data);
+      EXPECT_EQ(r.status, 0) << atoms;
+      EXPECT_EQ(r.err, "") << atoms;
     }
-    const ChildResult r = run_vibrex("Fixture\n" + std::string(p.group) + "\n5.29 5.29 4.24 90 90 120\n4\n" + atoms + "0\n", data);
-    EXPECT_EQ(r.status, 0) << atoms;
-    EXPECT_EQ(r.err, "") << atoms;
   }
 }
 
@@ -702,6 +734,24 @@ TEST(Driver, StartUpFailures) {
 namespace vibrex {
 namespace {
 
+// A special k vector is refused naming the point or line of the tables that it is: V3 (-u,v,0)
+// of P6_3mc at u = 1/4, v = 1/2 lies on LD (u,u,0), at u = 1/4 up to a rotation.
+TEST(Driver, SpecialKVectorsNameTheirEquivalent) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const std::string zno = "ZnO\n186\n3.2496 3.2496 5.2042 90 90 120\n2\nZn 2b\nO 2b 0 0 0.3819\n";
+  const struct {
+    const char* line;
+    const char* equivalent;
+  } cases[] = {{"V3 1/4 1/2", "LD 1/4"}, {"V3 -1/4 1/2", "LD 1/4"}, {"V3 1/3 1/3", "SM 1/3"}, {"LD 1/3", "K"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ChildResult r = run_vibrex(zno + "1\n" + c.line + "\n", SGL_DATA_DIR);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, stop(std::string("Error:  k vector parameters give a special point: write it as ") + c.equivalent +
+                          ", on line: " + c.line));
+  }
+}
+
 // The committed tables: SrTiO3 (Pm-3m) at the zone centre runs to the closing line; a k vector
 // of the lattice at which the tables hold no irreps for the group is refused, not reported empty.
 TEST(Driver, CommittedTables) {
@@ -744,13 +794,13 @@ TEST(Driver, CommittedTables) {
   // tables hold no irreps at DT, refused as not covered, again before its header.
   const ChildResult dt65 = run_vibrex(srtio3 + "2\nGM\nDT 1/65\n", data);
   EXPECT_EQ(dt65.status, 1);
-  EXPECT_EQ(dt65.err, stop("Error:  k vector needs a superlattice of more than 64 cells"));
+  EXPECT_EQ(dt65.err, stop("Error:  k vector needs a superlattice of more than 64 cells, on line: DT 1/65"));
   // The whole GM report, then nothing more: the closing lines are not written after a stop.
   const std::string closing = kStars + "End of output\n";
   EXPECT_EQ(dt65.out, gm.out.substr(0, gm.out.size() - closing.size()));
   const ChildResult alone = run_vibrex(srtio3 + "1\nDT 1/65\n", data);
   EXPECT_EQ(alone.status, 1);
-  EXPECT_EQ(alone.err, stop("Error:  k vector needs a superlattice of more than 64 cells"));
+  EXPECT_EQ(alone.err, stop("Error:  k vector needs a superlattice of more than 64 cells, on line: DT 1/65"));
   EXPECT_EQ(alone.out, report);
   const int32_t dt = [&] {
     for (int32_t j = 1; j <= t.little.kvec_count(lattice); ++j)

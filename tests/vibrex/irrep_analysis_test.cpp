@@ -177,7 +177,7 @@ TEST(IrrepReport, RefusedDirectionsAndKVectors) {
       {"GM ZZ x", " STOP Error:  k vector not in data base: ZZ, on line: GM ZZ x\n"},
       {"GM X x", " STOP Error: invalid direction of longitudinal mode\n"},
       {"GM LM x", " STOP Error: invalid direction of longitudinal mode\n"},
-      {"GP 1/65 1/3 1/5", " STOP Error:  k vector needs a superlattice of more than 64 cells\n"},
+      {"GP 1/65 1/3 1/5", " STOP Error:  k vector needs a superlattice of more than 64 cells, on line: GP 1/65 1/3 1/5\n"},
   };
   for (const Case& c : cases) {
     const auto r = run_vibrex(structure("1\nSi 1a\n") + "1\n" + c.k + "\n");

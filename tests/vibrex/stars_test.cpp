@@ -363,5 +363,69 @@ TEST(Stars, RealTablesSpecialPoints) {
   EXPECT_EQ(is_k_special(t, 221, dt, at(0, 1)), 1);
 }
 
+// A special k vector is named by the point or line of the tables that it is: for one group of
+// each lattice type, every line and plane type the group has irreps at, and the general point,
+// at parameter values of small denominators, the equivalent that special_k_equivalent gives is
+// found whenever k is special, has fewer parameters and irreps in the group, is not special
+// itself, and is the image of k under a rotation of the group, modulo the reciprocal lattice.
+TEST(Stars, EverySpecialKNamesItsEquivalent) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const Tables t = testing::real_tables().tables();
+  const std::pair<int32_t, int32_t> values[] = {{0, 1}, {1, 2}, {1, 3}, {-1, 4}};
+  int specials = 0;
+  for (const int32_t g : {2, 10, 12, 47, 65, 69, 71, 123, 139, 186, 166, 221, 225, 229}) {
+    const int32_t lattice = t.space.sg_bravais(g);
+    int32_t nop = 0;
+    const auto ops = group_ops(t.space, g, nop);
+    for (int32_t j = 1; j <= t.little.kvec_count(lattice); ++j) {
+      const int32_t npar = t.little.kvec_parameter_count(j, lattice);
+      if (npar == 0 || t.little.little_irrep_count(j, g) == 0) continue;
+      const KMatrix m = table_kmatrix(t.little, j, lattice);
+      int32_t combinations = 1;
+      for (int32_t q = 0; q < npar; ++q) combinations *= 4;
+      for (int32_t c = 0; c < combinations; ++c) {
+        RationalVector k = kmatrix_column(m, 1);
+        std::string line(t.little.kvec_label(j, lattice).trimmed());
+        for (int32_t q = 0, rest = c; q < npar; ++q, rest /= 4) {
+          const auto [n, d] = values[rest % 4];
+          RationalVector column = kmatrix_column(m, q + 2);
+          for (int i = 0; i < 3; ++i) column[i] *= n;
+          column[3] *= d;
+          sgl::reduc2(column);
+          sgl::vadd(k, column, k);
+          line += " " + std::to_string(n) + "/" + std::to_string(d);
+        }
+        if (is_k_special(t, g, j, k) == 0) continue;
+        ++specials;
+        SCOPED_TRACE(std::to_string(g) + " " + line);
+        KPoint e;
+        ASSERT_TRUE(special_k_equivalent(t, g, j, k, e));
+        EXPECT_LT(t.little.kvec_parameter_count(e.kidx, lattice), npar);
+        EXPECT_NE(t.little.little_irrep_count(e.kidx, g), 0);
+        ASSERT_EQ(static_cast<int32_t>(e.values.size()), t.little.kvec_parameter_count(e.kidx, lattice));
+        const KMatrix em = table_kmatrix(t.little, e.kidx, lattice);
+        RationalVector ek = kmatrix_column(em, 1);
+        for (std::size_t q = 0; q < e.values.size(); ++q) {
+          RationalVector column = kmatrix_column(em, static_cast<int32_t>(q) + 2);
+          for (int i = 0; i < 3; ++i) column[i] = static_cast<int32_t>(column[i] * e.values[q].first);
+          column[3] = static_cast<int32_t>(column[3] * e.values[q].second);
+          sgl::reduc2(column);
+          sgl::vadd(ek, column, ek);
+        }
+        EXPECT_EQ(is_k_special(t, g, e.kidx, ek), 0);
+        bool image = false;
+        for (int32_t o = 0; o < nop && !image; ++o) {
+          RationalVector rk, d;
+          krot(t.space, lattice, ops[static_cast<std::size_t>(o)][4], k, rk);
+          sgl::vsub(rk, ek, d);
+          image = d[3] == 1;
+        }
+        EXPECT_TRUE(image);
+      }
+    }
+  }
+  EXPECT_GT(specials, 100);
+}
+
 }  // namespace
 }  // namespace vibrex

@@ -115,11 +115,17 @@ class Checks(unittest.TestCase):
         self.assertTrue(self.judge(key, 1, bombed, " STOP  \n")[0])
 
     def test_refusals(self):
-        # GP (1/2, 1/3, 1/5) of oP lies on the plane V2: rightly refused. V2 (1/6, 1/5) of P21/c
-        # is a generic point of its plane: a refusal there is a fault.
+        # GP (1/2, 1/3, 1/5) of oP lies on the plane V2, at (1/3, 1/5): rightly refused, and so
+        # named. V2 (1/6, 1/5) of P21/c is a generic point of its plane: a refusal there is a
+        # fault, and so is a refusal that names a point or line k is not.
         head = "header lines\n"
-        self.assertEqual(self.judge((16, "GP", 1), 1, head, sv.SPECIAL), ([], ["refused: special point"]))
-        self.assertTrue(self.judge((14, "V2", 1), 1, head, sv.SPECIAL)[0])
+        named = sv.SPECIAL + ": write it as V2 1/3 1/5, on line: GP 1/2 1/3 1/5\n"
+        self.assertEqual(self.judge((16, "GP", 1), 1, head, named), ([], ["refused: special point"]))
+        self.assertEqual(self.judge((16, "GP", 1), 1, head, sv.SPECIAL + ", on line: GP 1/2 1/3 1/5\n"),
+                         ([], ["refused: special point"]))
+        self.assertTrue(self.judge((16, "GP", 1), 1, head, named.replace("V2 1/3 1/5", "V2 1/3 1/4"))[0])
+        self.assertTrue(self.judge((16, "GP", 1), 1, head, named.replace("V2 1/3 1/5", "GP 1/2 1/3 1/5"))[0])
+        self.assertTrue(self.judge((14, "V2", 1), 1, head, sv.SPECIAL + "\n")[0])
 
 
 if __name__ == "__main__":

@@ -495,14 +495,16 @@ class VibrexZoneBoundary(unittest.TestCase):
         # special point X, refused once the tables cover DT.
         k_header = "k vector "
         rc, out, err = run_k_line("srtio3_xmr.in", "DT 1/65")
-        self.assertEqual((rc, err), (1, " STOP Error:  k vector needs a superlattice of more than 64 cells\n"))
+        self.assertEqual((rc, err), (1, " STOP Error:  k vector needs a superlattice of more than 64 cells, on line: "
+                                        "DT 1/65\n"))
         self.assertNotIn(k_header, out)
         rc, out, err = run_k_line("srtio3_xmr.in", "DT 1/2")
         self.assertNotIn(k_header, out)
         if NOT_COVERED in err:
             print("SKIPPED srtio3_xmr.in, k line DT 1/2: " + NOT_COVERED.strip(), file=sys.stderr)
             self.skipTest("DT 1/2: " + NOT_COVERED.strip())
-        self.assertEqual((rc, err), (1, " STOP Error:  k vector parameters give a special point\n"))
+        self.assertEqual((rc, err), (1, " STOP Error:  k vector parameters give a special point: write it as X, on "
+                                        "line: DT 1/2\n"))
 
     def tilt_block(self, k_line, phase_sets):
         """The block of SrTiO3 at k_line whose modes hold an octahedral tilt, with that tilt."""
