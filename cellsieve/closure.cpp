@@ -92,13 +92,7 @@ void Run::choose_origin(int32_t c, bool lattice) {
 
   // Origin: o - R_g o + n_g = t_g for every generator, every non-leading variable zero; in
   // Cartesian coordinates, or (lattice) in coordinates of the fitted primitive basis P', where
-  // R_g is P'^-1 R_g P' rounded to integers. The Cartesian coordinates are those of the frame of
-  // the operations (R_g the file's matrix there), so that the origin that the generators leave
-  // free along an axis lies where it would for the structure given in that frame.
-  const bool framed = !lattice && x.frame_turned;
-  Mat3 frame_inv{};
-  for (int i = 1; i <= 3; ++i)
-    for (int k = 1; k <= 3; ++k) at(frame_inv, i, k) = at(x.frame, k, i);
+  // R_g is P'^-1 R_g P' rounded to integers.
   const int32_t nvar = 3 * ngen + 3;
   t.start_system(nvar);
   int32_t neq = 0;
@@ -108,9 +102,6 @@ void Run::choose_origin(int32_t c, bool lattice) {
     if (lattice) {
       r = integer_matrix(g.prim_strained, g.prim_strained_inv, r);
       vector_mlt(g.prim_strained_inv, tr, tr);
-    } else if (framed) {
-      r = ops.op_file_rot(t.gen_op(j));
-      vector_mlt(frame_inv, tr, tr);
     }
     for (int k = 1; k <= 3; ++k) {
       const int32_t e = neq + 1;
@@ -142,12 +133,11 @@ void Run::choose_origin(int32_t c, bool lattice) {
       const int32_t m = 3 + 3 * (j - 1) + k;
       t.gen_trans(k, j) = leading_value(m, std::min(m, neq));
     }
-  if (lattice || framed) {
-    const Mat3& back = lattice ? g.prim_strained : x.frame;
-    vector_mlt(back, o, o);
+  if (lattice) {
+    vector_mlt(g.prim_strained, o, o);
     for (int32_t j = 1; j <= ngen; ++j) {
       Vec3 v{};
-      vector_mlt(back, column(t.gen_trans, j), v);
+      vector_mlt(g.prim_strained, column(t.gen_trans, j), v);
       set_column(t.gen_trans, j, v);
     }
   }

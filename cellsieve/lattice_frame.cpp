@@ -13,7 +13,6 @@
 #include <numeric>
 #include <set>
 
-#include "cellsieve/point_ops.hpp"
 #include "cellsieve/real_equations.hpp"
 #include "cellsieve/run.hpp"
 #include "cellsieve/search.hpp"
@@ -69,6 +68,16 @@ int order_of(const Mat3i& m) {
     power = int_product(power, m);
   }
   return 0;
+}
+
+// Whether r is exactly the identity or the inversion.
+bool is_plus_minus_identity(const Mat3& r) {
+  for (double sign : {1.0, -1.0}) {
+    bool same = true;
+    for (int i = 0; i < 9; ++i) same = same && r[i] == sign * kIdentity3[i];
+    if (same) return true;
+  }
+  return false;
 }
 
 Mat3 to_real(const Mat3i& m) {
@@ -134,18 +143,19 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // A rotation axis of the group: the lattice direction u (coordinates in P without a common
-// factor, the first non-zero one positive), the largest order of a rotation about it, and its
-// Cartesian unit vector.
+// factor, the first non-zero one positive), the largest order of a rotation about it, a proper
+// rotation of that order about it, and its Cartesian unit vector in the symmetrised lattice.
 struct Axis {
   Vec3l u{};
   int order = 0;
+  Mat3i rotation{};
   Vec3 dir{};
 };
 
-// The axis of the rotation part of m (m or -m, whichever has determinant +1) and its order;
+// The axis of the rotation part r of m (m or -m, whichever has determinant +1) and its order;
 // false for the identity and the inversion.
-bool rotation_axis(const Mat3i& m, Vec3l& u, int& order) {
-  Mat3i r = m;
+bool rotation_axis(const Mat3i& m, Mat3i& r, Vec3l& u, int& order) {
+  r = m;
   if (int_det(m) < 0)
     for (int32_t& v : r) v = -v;
   if (r == kIdentityInt) return false;
@@ -173,37 +183,64 @@ bool rotation_axis(const Mat3i& m, Vec3l& u, int& order) {
   return true;
 }
 
-// One choice of frame: the axis (if any) that each of x, y, z is put along.
-struct Slots {
-  std::array<const Axis*, 3> axis{};
-};
-
-// How near a choice lies to the current frame: the sum of |cos| between each axis placed and the
-// current axis of its slot.
-double nearness(const Slots& s) {
-  double sum = 0.0;
-  for (int i = 0; i < 3; ++i)
-    if (s.axis[i] != nullptr) sum += std::fabs(s.axis[i]->dir[i]);
-  return sum;
-}
-
-// The integer directions of a choice, for an exact order among equally near choices.
-std::array<Vec3l, 3> labels(const Slots& s) {
-  std::array<Vec3l, 3> out{};
-  for (int i = 0; i < 3; ++i)
-    if (s.axis[i] != nullptr) out[i] = s.axis[i]->u;
+Vec3l apply(const Mat3i& m, const Vec3l& v) {
+  Vec3l out{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) out[i - 1] += int64_t{sgl::m3(m, i, j)} * v[j - 1];
   return out;
 }
 
-
-// The direction of an axis put along current axis i, turned to point the same way as that axis
-// (when the two are not perpendicular; else as its integer direction).
-Vec3 along(const Axis& a, int i) {
-  Vec3 d = a.dir;
-  if (d[i] < -kSameCosine)
-    for (double& v : d) v = -v;
-  return d;
+Vec3 cartesian(const Mat3& p, const Vec3l& v) {
+  Vec3 out{};
+  vector_mlt(p, {static_cast<double>(v[0]), static_cast<double>(v[1]), static_cast<double>(v[2])}, out);
+  return out;
 }
+
+// The lattice vectors (I - r) e_i, i = 1, 2, 3, of a rotation r: they lie in the plane
+// perpendicular to its axis; the non-zero ones, shortest first in the lattice ps (the first of
+// equally long ones within the rounding first).
+std::vector<Vec3l> perpendicular_vectors(const Mat3i& r, const Mat3& ps) {
+  std::vector<Vec3l> out;
+  for (int i = 1; i <= 3; ++i) {
+    Vec3l v{};
+    for (int k = 1; k <= 3; ++k) v[k - 1] = (k == i ? 1 : 0) - sgl::m3(r, k, i);
+    if (v != Vec3l{0, 0, 0}) out.push_back(v);
+  }
+  std::stable_sort(out.begin(), out.end(), [&](const Vec3l& a, const Vec3l& b) {
+    return length(cartesian(ps, a)) < length(cartesian(ps, b)) * (1.0 - kSameCosine);
+  });
+  return out;
+}
+
+// A choice of frame: the lattice vectors (coordinates in P) put along x and into the x-y plane,
+// as the standard orientation puts a and b of a cell, and the vector whose direction z follows.
+struct Slots {
+  std::array<Vec3l, 3> w{};
+};
+
+// The frame of a choice, as the standard orientation makes it from a cell with the vectors P w1,
+// P w2 (P the lattice as given): x along P w1, y in the plane of P w1 and P w2 on the side of
+// P w2, z = x y. So the equations of the fits meet the same exact zeros as for a cell given with
+// these vectors. Columns: x, y, z.
+Mat3 frame_from(const Slots& s, const Mat3& p) {
+  const Vec3 x = unit(cartesian(p, s.w[0]));
+  Vec3 y = cartesian(p, s.w[1]);
+  const double c = dot(x, y);
+  for (int i = 0; i < 3; ++i) y[i] -= c * x[i];
+  y = unit(y);
+  const Vec3 z = cross(x, y);
+  Mat3 f{};
+  for (int i = 1; i <= 3; ++i) {
+    at(f, i, 1) = x[i - 1];
+    at(f, i, 2) = y[i - 1];
+    at(f, i, 3) = z[i - 1];
+  }
+  return f;
+}
+
+// How near a frame lies to the current one: the sum of the cosines between each new axis and
+// the old one, the trace of the rotation between them (1 + 2 cos of its angle).
+double nearness(const Mat3& f) { return at(f, 1, 1) + at(f, 2, 2) + at(f, 3, 3); }
 
 // The slot of the current axis nearest to a direction (the first of equally near ones).
 int nearest_slot(const Vec3& d) {
@@ -213,41 +250,15 @@ int nearest_slot(const Vec3& d) {
   return best;
 }
 
-// The frame whose axes are the directions placed: orthonormalised symmetrically, right-handed
-// (a missing axis is the cross product of the other two, in the order z = x y, x = y z, y = z x).
-Mat3 frame_from(const Slots& s) {
-  std::array<Vec3, 3> d{};
-  int missing = -1;
-  for (int i = 0; i < 3; ++i) {
-    if (s.axis[i] != nullptr)
-      d[i] = along(*s.axis[i], i);
-    else
-      missing = i;
-  }
-  if (missing >= 0) d[missing] = unit(cross(d[(missing + 1) % 3], d[(missing + 2) % 3]));
-  Mat3 a{};
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) at(a, i, j) = d[j - 1][i - 1];
-  if (detmat(a) < 0.0)
-    for (int i = 1; i <= 3; ++i) at(a, i, 3) = -at(a, i, 3);
-  return nearest_orthogonal(a);
-}
-
-// The rotation by the smallest angle that carries current axis i onto the direction of the axis
-// (turned to point the same way as axis i).
-Mat3 turn_onto(const Axis& a, int i) {
-  const Vec3 d = along(a, i);
-  Vec3 e{};
-  e[i] = 1.0;
-  const Vec3 v = cross(e, d);
-  const double c = dot(e, d);
-  // R = 1 + [v]x + [v]x^2 / (1 + c).
-  Mat3 vx = {0.0, v[2], -v[1], -v[2], 0.0, v[0], v[1], -v[0], 0.0};
-  Mat3 vx2{};
-  matrix_mlt(vx, vx, vx2);
-  Mat3 r{};
-  for (int k = 0; k < 9; ++k) r[k] = kIdentity3[k] + vx[k] + vx2[k] / (1.0 + c);
-  return r;
+// The choices for an axis r (proper rotation, integer direction u) put into slot `slot` and a
+// perpendicular vector a (for a fourfold, threefold or sixfold axis, with r a applied as the next
+// vector of the plane) into the slot after it.
+Slots axis_choice(const Vec3l& u, const Mat3i& r, const Vec3l& a, int slot) {
+  Slots s;
+  s.w[slot] = u;
+  s.w[(slot + 1) % 3] = a;
+  s.w[(slot + 2) % 3] = apply(r, a);
+  return s;
 }
 
 }  // namespace
@@ -282,6 +293,66 @@ Mat3 nearest_orthogonal(const Mat3& a) {
     if (!(change > 1e-15)) break;
   }
   return x;
+}
+
+Mat3 symmetric_sqrt(const Mat3& x) {
+  // Denman-Beavers: y -> x^(1/2), z -> x^(-1/2).
+  Mat3 y = x;
+  Mat3 z = kIdentity3;
+  for (int iteration = 0; iteration < 100; ++iteration) {
+    Mat3 y_inv{}, z_inv{};
+    int32_t err_y = 0, err_z = 0;
+    matrix_inverse(y, y_inv, err_y);
+    matrix_inverse(z, z_inv, err_z);
+    if (err_y != 0 || err_z != 0) break;
+    double change = 0.0;
+    for (int i = 0; i < 9; ++i) {
+      const double next = 0.5 * (y[i] + z_inv[i]);
+      change = std::max(change, std::fabs(next - y[i]));
+      z[i] = 0.5 * (z[i] + y_inv[i]);
+      y[i] = next;
+    }
+    if (!(change > 1e-15)) break;
+  }
+  // The iterates are symmetric up to rounding; the result exactly.
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i + 1; j <= 3; ++j) at(y, i, j) = at(y, j, i) = 0.5 * (at(y, i, j) + at(y, j, i));
+  return y;
+}
+
+Mat3 symmetrised_lattice(const Mat3& p, const Mat3& p_inv, const std::vector<Mat3i>& group) {
+  Mat3 g{};
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) {
+      double sum = 0.0;
+      for (int k = 1; k <= 3; ++k) sum += at(p, k, i) * at(p, k, j);
+      at(g, i, j) = sum;
+    }
+  // The mean of M^T G M over the group.
+  Mat3 mean{};
+  for (const Mat3i& mi : group) {
+    const Mat3 m = to_real(mi);
+    Mat3 gm{}, mtgm{};
+    matrix_mlt(g, m, gm);
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 3; ++i) {
+        double sum = 0.0;
+        for (int k = 1; k <= 3; ++k) sum += at(m, k, i) * at(gm, k, j);
+        at(mtgm, i, j) = sum;
+      }
+    for (int k = 0; k < 9; ++k) mean[k] += mtgm[k];
+  }
+  for (double& v : mean) v /= static_cast<double>(group.size());
+  // S^2 = P^-T mean P^-1; the lattice S P.
+  Mat3 p_inv_t{};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) at(p_inv_t, i, j) = at(p_inv, j, i);
+  Mat3 x{};
+  matrix_mlt(mean, p_inv, x);
+  matrix_mlt(p_inv_t, x, x);
+  Mat3 out{};
+  matrix_mlt(symmetric_sqrt(x), p, out);
+  return out;
 }
 
 double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const Vec3& len, const Mat3& r,
@@ -352,12 +423,19 @@ std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const
         if (!product3(u, mb, u_inv, op.m)) continue;
         // The rotation: the matrix itself for the identity and the inversion (which every
         // lattice has exactly, and whose strain equations are empty only when they are exact),
-        // else the orthogonal matrix nearest to P M P^-1.
+        // else M's rotation of the lattice that a pure strain makes symmetric under M.
         const Mat3 m = to_real(op.m);
         Mat3 r = m;
         if (!is_plus_minus_identity(m)) {
-          matrix_mlt(m, p_inv, r);
-          matrix_mlt(p, r, r);
+          std::vector<Mat3i> powers = {op.m};
+          while (powers.size() < 6 && powers.back() != kIdentityInt) powers.push_back(int_product(powers.back(), op.m));
+          const Mat3 ps = symmetrised_lattice(p, p_inv, powers);
+          Mat3 ps_inv{};
+          int32_t err = 0;
+          matrix_inverse(ps, ps_inv, err);
+          if (err != 0) continue;
+          matrix_mlt(m, ps_inv, r);
+          matrix_mlt(ps, r, r);
           r = nearest_orthogonal(r);
         }
         Mat3 d{};
@@ -410,18 +488,25 @@ std::vector<Mat3i> largest_group(const std::vector<LatticeOperation>& set) {
 
 bool frame_of_group(const std::vector<Mat3i>& group, const Mat3& p, const std::function<int(const Mat3&)>& held,
                     Mat3& f) {
+  // The axes are judged in the symmetric lattice nearest to P.
+  Mat3 p_inv{};
+  int32_t err = 0;
+  matrix_inverse(p, p_inv, err);
+  if (err != 0) return false;
+  const Mat3 ps = symmetrised_lattice(p, p_inv, group);
   std::vector<Axis> axes;
   for (const Mat3i& m : group) {
     Axis a;
-    if (!rotation_axis(m, a.u, a.order)) continue;
+    if (!rotation_axis(m, a.rotation, a.u, a.order)) continue;
     auto same = std::find_if(axes.begin(), axes.end(), [&](const Axis& b) { return b.u == a.u; });
     if (same != axes.end()) {
-      same->order = std::max(same->order, a.order);
+      if (a.order > same->order) {
+        same->order = a.order;
+        same->rotation = a.rotation;
+      }
       continue;
     }
-    Vec3 v{};
-    vector_mlt(p, {static_cast<double>(a.u[0]), static_cast<double>(a.u[1]), static_cast<double>(a.u[2])}, v);
-    a.dir = unit(v);
+    a.dir = unit(cartesian(ps, a.u));
     axes.push_back(a);
   }
   std::vector<const Axis*> two, three, four;  // axes by their largest order (6 counts as 3)
@@ -432,14 +517,24 @@ bool frame_of_group(const std::vector<Mat3i>& group, const Mat3& p, const std::f
   }
 
   std::vector<Slots> choices;
-  // Every order of three axes over x, y, z.
+  // Every order of three perpendicular axes over x, y, z.
   auto permutations = [&](const std::vector<const Axis*>& three_axes) {
     std::array<int, 3> order = {0, 1, 2};
     do {
       Slots s;
-      for (int i = 0; i < 3; ++i) s.axis[i] = three_axes[order[i]];
+      for (int i = 0; i < 3; ++i) s.w[i] = three_axes[order[i]]->u;
       choices.push_back(s);
     } while (std::next_permutation(order.begin(), order.end()));
+  };
+  // A fourfold, threefold or sixfold axis in a slot, with the perpendicular twofold axes (or,
+  // without them, the shortest perpendicular lattice vector) and their images in the next slots.
+  auto with_perpendiculars = [&](const Axis& main, const std::vector<int>& slots) {
+    std::vector<Vec3l> perpendicular;
+    for (const Axis* b : two)
+      if (std::fabs(dot(b->dir, main.dir)) < 0.5) perpendicular.push_back(b->u);
+    if (perpendicular.empty()) perpendicular.push_back(perpendicular_vectors(main.rotation, ps).front());
+    for (int slot : slots)
+      for (const Vec3l& a : perpendicular) choices.push_back(axis_choice(main.u, main.rotation, a, slot));
   };
   if (three.size() >= 2) {
     // Cubic: the fourfold axes, or in m-3 the three twofold axes, along x, y, z.
@@ -450,80 +545,76 @@ bool frame_of_group(const std::vector<Mat3i>& group, const Mat3& p, const std::f
     else
       return false;
   } else if (three.size() == 1) {
-    // Hexagonal or trigonal: the sixfold or threefold axis along z, a twofold axis along x.
-    if (two.empty()) {
-      f = turn_onto(*three[0], 2);
-      return true;
-    }
-    for (const Axis* x : two) {
-      Slots s;
-      s.axis = {x, nullptr, three[0]};
-      choices.push_back(s);
-    }
+    with_perpendiculars(*three[0], {2});  // hexagonal or trigonal: the axis along z
   } else if (four.size() == 1) {
-    // Tetragonal: the fourfold axis along one of x, y, z, and two perpendicular twofold axes
-    // along the other two.
-    if (two.empty()) {
-      f = turn_onto(*four[0], nearest_slot(four[0]->dir));
-      return true;
-    }
-    for (const Axis* a : two)
-      for (const Axis* b : two) {
-        if (a == b || std::fabs(dot(a->dir, b->dir)) > 0.5) continue;
-        for (int z = 0; z < 3; ++z) {
-          Slots s;
-          s.axis[z] = four[0];
-          s.axis[(z + 1) % 3] = a;
-          s.axis[(z + 2) % 3] = b;
-          choices.push_back(s);
-        }
-      }
-    if (choices.empty()) return false;
+    with_perpendiculars(*four[0], {0, 1, 2});  // tetragonal
   } else if (two.size() == 3) {
     permutations(two);  // orthorhombic
   } else if (two.size() == 1) {
-    f = turn_onto(*two[0], nearest_slot(two[0]->dir));  // monoclinic
-    return true;
+    // Monoclinic: the twofold axis along the nearest of x, y, z.
+    const Axis& a = *two[0];
+    const int slot = nearest_slot(a.dir);
+    const std::vector<Vec3l> perpendicular = perpendicular_vectors(a.rotation, ps);
+    Slots s;
+    s.w[slot] = a.u;
+    s.w[(slot + 1) % 3] = perpendicular.front();
+    for (const Vec3l& v : perpendicular) {
+      const Vec3 c = cross(cartesian(ps, perpendicular.front()), cartesian(ps, v));
+      if (length(c) > kSameCosine * length(cartesian(ps, v)) * length(cartesian(ps, perpendicular.front()))) {
+        s.w[(slot + 2) % 3] = v;
+        break;
+      }
+    }
+    choices.push_back(s);
   } else {
     return false;
   }
-  // The choice that holds the most, then the nearest, then the smallest integer directions.
+
+  // The choice that holds the most, then the nearest (each with its first two vectors either way
+  // round), then the one of the smallest integer vectors.
   int best_held = -1;
-  const Slots* best = nullptr;
-  for (const Slots& c : choices) {
-    const Mat3 frame = frame_from(c);
-    const int h = held(frame);
-    const double d = best == nullptr ? 0.0 : nearness(c) - nearness(*best);
-    if (h > best_held ||
-        (h == best_held && (d > kSameCosine || (!(d < -kSameCosine) && labels(c) < labels(*best))))) {
-      best_held = h;
-      best = &c;
-      f = frame;
+  double best_near = 0.0;
+  std::array<Vec3l, 3> best_w{};
+  for (const Slots& choice : choices)
+    for (int signs = 0; signs < 4; ++signs) {
+      Slots c = choice;
+      if ((signs & 1) != 0)
+        for (int64_t& v : c.w[0]) v = -v;
+      if ((signs & 2) != 0)
+        for (int64_t& v : c.w[1]) v = -v;
+      const Mat3 frame = frame_from(c, p);
+      const int h = held(frame);
+      const double d = nearness(frame) - best_near;
+      if (h > best_held || (h == best_held && (d > kSameCosine || (!(d < -kSameCosine) && c.w < best_w)))) {
+        best_held = h;
+        best_near = nearness(frame);
+        best_w = c.w;
+        f = frame;
+      }
     }
-  }
   return true;
 }
 
 void Run::choose_frame() {
   Search& x = search;
-  ops.restore();
   x.frame_turned = false;
   x.frame = kIdentity3;
+  x.frame_inv = kIdentity3;
 
-  // The operation search's strain fit of every operation in the frame of the operations: the
-  // lattice symmetries it reaches within smax.
-  auto fit_operations = [&](std::set<Mat3i>& reached) {
+  // The operation search's strain fit of every operation on the basis p (Cartesian in some frame):
+  // the lattice symmetries it reaches within smax.
+  auto fit_operations = [&](const Mat3& p, const Mat3& p_inv, std::set<Mat3i>& reached) {
     reached.clear();
     for (int32_t k = 1; k <= kOpCount; ++k) {
       Search::OperationStrain& o = x.op_strain[k];
-      o.m = integer_matrix(x.prim_basis, x.prim_basis_inv, ops.op_rot(k));
-      o.rms = fit_operation_strain(tables, x.prim_basis, x.prim_basis_inv, x.prim_length, ops.op_rot(k), o.m, o.d);
+      o.m = integer_matrix(p, p_inv, ops.op_rot(k));
+      o.rms = fit_operation_strain(tables, p, p_inv, x.prim_length, ops.op_rot(k), o.m, o.d);
       Mat3i m{};
       if (o.rms <= s.smax && to_int(o.m, m)) reached.insert(m);
     }
   };
   std::set<Mat3i> reached;
-  fit_operations(reached);
+  fit_operations(x.prim_basis, x.prim_basis_inv, reached);
   const std::vector<LatticeOperation> lattice =
       lattice_operations(tables, x.prim_basis, x.prim_basis_inv, x.prim_length, s.smax);
   std::set<Mat3i> symmetry = reached;
@@ -531,7 +622,25 @@ void Run::choose_frame() {
   if (symmetry.size() == reached.size()) return;
 
   // Some symmetry of the lattice is not among the operations: the frame of the largest group,
-  // when it holds more of them.
+  // when the operations hold more of it there. In a frame f the primitive basis is f^T P.
+  auto basis_in = [&](const Mat3& f, Mat3& p, Mat3& p_inv) {
+    Mat3 ft{};
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) at(ft, i, j) = at(f, j, i);
+    matrix_mlt(ft, x.prim_basis, p);
+    matrix_mlt(x.prim_basis_inv, f, p_inv);
+  };
+  // How many of the symmetries a frame holds: the integer matrices of its operations among them.
+  auto held = [&](const Mat3& f) {
+    Mat3 p{}, p_inv{};
+    basis_in(f, p, p_inv);
+    std::set<Mat3i> found;
+    for (int32_t k = 1; k <= kOpCount; ++k) {
+      Mat3i m{};
+      if (to_int(integer_matrix(p, p_inv, ops.op_rot(k)), m) && symmetry.count(m) != 0) found.insert(m);
+    }
+    return static_cast<int>(found.size());
+  };
   std::vector<LatticeOperation> set = lattice;
   for (int32_t k = 1; k <= kOpCount; ++k) {
     const Search::OperationStrain& o = x.op_strain[k];
@@ -542,31 +651,28 @@ void Run::choose_frame() {
       set.push_back(op);
     }
   }
-  // How many of them a frame holds: the integer matrices of its operations among them.
-  auto held = [&](const Mat3& frame) {
-    std::set<Mat3i> found;
-    PointOps turned = ops;
-    turned.turn(frame);
-    for (int32_t k = 1; k <= kOpCount; ++k) {
-      Mat3i m{};
-      if (to_int(integer_matrix(x.prim_basis, x.prim_basis_inv, turned.op_rot(k)), m) && symmetry.count(m) != 0)
-        found.insert(m);
-    }
-    return static_cast<int>(found.size());
-  };
   Mat3 f{};
   if (frame_of_group(largest_group(set), x.prim_basis, held, f)) {
     const auto kept = x.op_strain;
+    Mat3 p{}, p_inv{};
+    basis_in(f, p, p_inv);
     std::set<Mat3i> turned;
-    ops.turn(f);
-    fit_operations(turned);
+    fit_operations(p, p_inv, turned);
     if (turned.size() > reached.size()) {
       x.frame_turned = true;
       x.frame = f;
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) at(x.frame_inv, i, j) = at(f, j, i);
+      x.prim_basis = p;
+      x.prim_basis_inv = p_inv;
+      for (int32_t a = 1; a <= x.nred; ++a) {
+        Vec3 v{};
+        vector_mlt(x.frame_inv, column(atoms.atom_cart, a), v);
+        set_column(atoms.atom_cart, a, v);
+      }
       reached = turned;
       symmetry.insert(turned.begin(), turned.end());
     } else {
-      ops.restore();
       x.op_strain = kept;
     }
   }

@@ -36,6 +36,15 @@ struct LatticeOperation {
 // decomposition; its determinant has the sign of a's), by Newton's iteration X <- (X + X^-T) / 2.
 Mat3 nearest_orthogonal(const Mat3& a);
 
+// The square root of a symmetric positive definite matrix (Denman and Beavers' iteration).
+Mat3 symmetric_sqrt(const Mat3& x);
+
+// The lattice nearest to P (p_inv its inverse) that the group of integer matrices (in the basis P)
+// leaves invariant, reached from P by a pure strain (no rotation): S P, with S symmetric and
+// (S P)^T (S P) the mean of M^T P^T P M over the group. The axes of the group's rotations, and
+// the rotations themselves (S P M (S P)^-1), are those of this lattice.
+Mat3 symmetrised_lattice(const Mat3& p, const Mat3& p_inv, const std::vector<sgl::Mat3i>& group);
+
 // The strain fit of the operation search for the rotation r with the integer matrix m of the
 // lattice P (p_inv its inverse, len the lengths of its vectors): the change d of the basis that
 // makes r map P + d onto itself as m says, and its rms strain (returned).
@@ -43,7 +52,8 @@ double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const V
                             const Mat3& m, Mat3& d);
 
 // Every integer matrix M of finite order that maps the lattice P onto itself with an rms strain of
-// at most smax, the rotation fitted being the orthogonal matrix nearest to P M P^-1. The
+// at most smax, the rotation fitted being M's in the lattice symmetrised under the powers of M
+// (symmetrised_lattice). The
 // candidates are the images of a reduced basis among the lattice vectors with coordinates from
 // -2 to 2 in it whose lengths and angles match those of the basis within a generous bound on the
 // principal strains that smax allows; the strain fit decides. In order of the reduced basis's

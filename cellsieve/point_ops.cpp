@@ -83,15 +83,6 @@ void check_matrix(const PointOps& ops, const sgl::CommonSpace& space, int32_t k)
 
 }  // namespace
 
-bool is_plus_minus_identity(const Mat3& r) {
-  for (double sign : {1.0, -1.0}) {
-    bool same = true;
-    for (int i = 0; i < 9; ++i) same = same && r[i] == sign * kIdentity3[i];
-    if (same) return true;
-  }
-  return false;
-}
-
 void read_point_ops(std::string_view directory, const sgl::CommonSpace& space, PointOps& ops) {
   sgl::open_unit(kSymmetryUnit, std::string(directory) + "symmetry.dat", "OLD", "FORMATTED", nullptr,
                  sgl::FileAccess::read_only);
@@ -135,24 +126,6 @@ void read_point_ops(std::string_view directory, const sgl::CommonSpace& space, P
     ops.orders[k - 1] = n;
   }
   for (int32_t k = 1; k <= kOpCount; ++k) check_matrix(ops, space, k);
-  ops.file_rot = ops.rot;
-}
-
-void PointOps::turn(const Mat3& f) {
-  Mat3 ft{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) at(ft, i, j) = at(f, j, i);
-  for (int32_t k = 0; k < kOpCount; ++k) {
-    // The identity and the inversion are the same in every frame, and stay exact: the strain fit
-    // of the operation search measures their equations against their own size, which is zero.
-    if (is_plus_minus_identity(file_rot[k])) {
-      rot[k] = file_rot[k];
-      continue;
-    }
-    Mat3 m{};
-    matrix_mlt(file_rot[k], ft, m);
-    matrix_mlt(f, m, rot[k]);
-  }
 }
 
 }  // namespace cellsieve

@@ -26,8 +26,7 @@ struct PointOps {
   std::array<std::string, kOpCount> names;  // six characters each
   std::array<int32_t, kOpCount> cubic{};    // number in the cubic list (1..48), 0 for none
   std::array<int32_t, kOpCount> hex{};      // number in the hexagonal list (49..72), 0 for none
-  std::array<Mat3, kOpCount> rot{};         // Cartesian matrix: x -> rot x, in the current frame
-  std::array<Mat3, kOpCount> file_rot{};    // the matrices as the file gives them (frame x, y, z)
+  std::array<Mat3, kOpCount> rot{};         // Cartesian matrix: x -> rot x
   std::array<int32_t, kOpCount * kOpCount> products{};
   std::array<int32_t, kOpCount> orders{};
 
@@ -40,13 +39,6 @@ struct PointOps {
   int32_t& op_product(int32_t a, int32_t b) { return products[(b - 1) * kOpCount + (a - 1)]; }
   int32_t op_product(int32_t a, int32_t b) const { return products[(b - 1) * kOpCount + (a - 1)]; }
   int32_t op_order(int32_t k) const { return orders[k - 1]; }
-  const Mat3& op_file_rot(int32_t k) const { return file_rot[k - 1]; }
-
-  // The operations in a frame whose x, y, z axes are the columns of the orthogonal matrix f
-  // (Cartesian): f R f^T for each matrix R of the file; restore() puts back the file's matrices
-  // themselves, bit for bit.
-  void turn(const Mat3& f);
-  void restore() { rot = file_rot; }
 };
 
 // Reads the 64 records of "symmetry.dat" in the directory (the file name appended directly) and
@@ -61,8 +53,5 @@ struct PointOps {
 // of one product that disagree stop it with error 015, a hexagonal product that no record carries
 // with error 016.
 void read_point_ops(std::string_view directory, const sgl::CommonSpace& space, PointOps& ops);
-
-// Whether r is exactly the identity or the inversion.
-bool is_plus_minus_identity(const Mat3& r);
 
 }  // namespace cellsieve

@@ -41,10 +41,14 @@ struct Search {
   int32_t ncoset = 0;
 
   // The frame of the point operations for the current sublattice (lattice_frame.hpp): whether it
-  // is turned from the frame of the input, and its x, y, z axes as Cartesian columns.
+  // is turned from the frame of the input, its x, y, z axes as columns in the input's Cartesian
+  // frame, and the inverse (transpose) that carries input Cartesian vectors into it. When it is
+  // turned, the primitive basis and the reduced structure are Cartesian in the turned frame; the
+  // translations of the sublattice (Tables::fract) stay in the input's.
   bool frame_turned = false;
   Mat3 frame = kIdentity3;
-  // The strain fit of each operation in that frame: its integer matrix in the primitive basis,
+  Mat3 frame_inv = kIdentity3;
+  // The strain fit of each operation on the primitive basis (in that frame): its integer matrix,
   // the change of the basis and the rms strain; 1-based by operation number.
   struct OperationStrain {
     Mat3 m{};
