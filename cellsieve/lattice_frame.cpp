@@ -36,8 +36,10 @@ constexpr Mat3i kIdentityInt = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr double kRoundingStrain = 1e-8;
 constexpr double kMaxStrainBound = 0.25;
 
-// The largest coordinate, in the reduced basis, of a lattice vector tried as an image.
-constexpr int kImageRange = 2;
+// The largest coordinate, in the reduced basis, of a lattice vector tried as an image: the
+// images of the vectors of a reduced basis under a symmetry of its lattice are vectors of their
+// lengths, which have coordinates -1, 0 or 1 in it.
+constexpr int kImageRange = 1;
 
 // Integer matrices with larger entries are no symmetry of a lattice the input dialogue accepts;
 // products are formed in 64 bits and a product beyond the bound is no matrix of the set.
@@ -54,10 +56,10 @@ constexpr double kSameGroupStrain = 1e-9;
 // any difference between two distinct directions of a lattice.
 constexpr double kSameCosine = 1e-6;
 
-int32_t int_det(const Mat3i& m) {
-  return sgl::m3(m, 1, 1) * (sgl::m3(m, 2, 2) * sgl::m3(m, 3, 3) - sgl::m3(m, 2, 3) * sgl::m3(m, 3, 2)) -
-         sgl::m3(m, 1, 2) * (sgl::m3(m, 2, 1) * sgl::m3(m, 3, 3) - sgl::m3(m, 2, 3) * sgl::m3(m, 3, 1)) +
-         sgl::m3(m, 1, 3) * (sgl::m3(m, 2, 1) * sgl::m3(m, 3, 2) - sgl::m3(m, 2, 2) * sgl::m3(m, 3, 1));
+int64_t int_det(const Mat3i& m) {
+  auto e = [&](int i, int j) { return int64_t{sgl::m3(m, i, j)}; };
+  return e(1, 1) * (e(2, 2) * e(3, 3) - e(2, 3) * e(3, 2)) - e(1, 2) * (e(2, 1) * e(3, 3) - e(2, 3) * e(3, 1)) +
+         e(1, 3) * (e(2, 1) * e(3, 2) - e(2, 2) * e(3, 1));
 }
 
 // The smallest n in 1..6 with m^n the identity; 0 when there is none (infinite order).
@@ -364,7 +366,7 @@ double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const V
 }
 
 std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const Mat3& p_inv, const Vec3& len,
-                                                 double smax) {
+                                                 double smax, const std::set<Mat3i>& known) {
   std::array<double, 9> g{};
   for (int j = 1; j <= 3; ++j)
     for (int i = 1; i <= 3; ++i) {
@@ -417,10 +419,10 @@ std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const
           sgl::m3(mb, i, 2) = static_cast<int32_t>(n2[i - 1]);
           sgl::m3(mb, i, 3) = static_cast<int32_t>(n3[i - 1]);
         }
-        const int32_t det = int_det(mb);
+        const int64_t det = int_det(mb);
         if ((det != 1 && det != -1) || order_of(mb) == 0) continue;
         LatticeOperation op;
-        if (!product3(u, mb, u_inv, op.m)) continue;
+        if (!product3(u, mb, u_inv, op.m) || known.count(op.m) != 0) continue;
         // The rotation: the matrix itself for the identity and the inversion (which every
         // lattice has exactly, and whose strain equations are empty only when they are exact),
         // else M's rotation of the lattice that a pure strain makes symmetric under M.
@@ -526,29 +528,21 @@ bool frame_of_group(const std::vector<Mat3i>& group, const Mat3& p, const std::f
       choices.push_back(s);
     } while (std::next_permutation(order.begin(), order.end()));
   };
-  // A fourfold, threefold or sixfold axis in a slot, with the perpendicular twofold axes (or,
-  // without them, the shortest perpendicular lattice vector) and their images in the next slots.
+  // A fourfold, threefold or sixfold axis in a slot, with a perpendicular twofold axis and its
+  // image in the next slots. (The holohedry of a lattice has such twofold axes; a group without
+  // them is no lattice's, and no frame is made for it.)
   auto with_perpendiculars = [&](const Axis& main, const std::vector<int>& slots) {
-    std::vector<Vec3l> perpendicular;
     for (const Axis* b : two)
-      if (std::fabs(dot(b->dir, main.dir)) < 0.5) perpendicular.push_back(b->u);
-    if (perpendicular.empty()) perpendicular.push_back(perpendicular_vectors(main.rotation, ps).front());
-    for (int slot : slots)
-      for (const Vec3l& a : perpendicular) choices.push_back(axis_choice(main.u, main.rotation, a, slot));
+      if (std::fabs(dot(b->dir, main.dir)) < 0.5)
+        for (int slot : slots) choices.push_back(axis_choice(main.u, main.rotation, b->u, slot));
   };
-  if (three.size() >= 2) {
-    // Cubic: the fourfold axes, or in m-3 the three twofold axes, along x, y, z.
-    if (four.size() == 3)
-      permutations(four);
-    else if (two.size() == 3)
-      permutations(two);
-    else
-      return false;
+  if (three.size() == 4 && four.size() == 3) {
+    permutations(four);  // cubic: the fourfold axes along x, y, z
   } else if (three.size() == 1) {
     with_perpendiculars(*three[0], {2});  // hexagonal or trigonal: the axis along z
   } else if (four.size() == 1) {
     with_perpendiculars(*four[0], {0, 1, 2});  // tetragonal
-  } else if (two.size() == 3) {
+  } else if (two.size() == 3 && three.empty() && four.empty()) {
     permutations(two);  // orthorhombic
   } else if (two.size() == 1) {
     // Monoclinic: the twofold axis along the nearest of x, y, z.
@@ -566,9 +560,8 @@ bool frame_of_group(const std::vector<Mat3i>& group, const Mat3& p, const std::f
       }
     }
     choices.push_back(s);
-  } else {
-    return false;
   }
+  if (choices.empty()) return false;
 
   // The choice that holds the most, then the nearest (each with its first two vectors either way
   // round), then the one of the smallest integer vectors.
@@ -616,7 +609,7 @@ void Run::choose_frame() {
   std::set<Mat3i> reached;
   fit_operations(x.prim_basis, x.prim_basis_inv, reached);
   const std::vector<LatticeOperation> lattice =
-      lattice_operations(tables, x.prim_basis, x.prim_basis_inv, x.prim_length, s.smax);
+      lattice_operations(tables, x.prim_basis, x.prim_basis_inv, x.prim_length, s.smax, reached);
   std::set<Mat3i> symmetry = reached;
   for (const LatticeOperation& op : lattice) symmetry.insert(op.m);
   if (symmetry.size() == reached.size()) return;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "cellsieve/real_helpers.hpp"
@@ -53,13 +54,12 @@ double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const V
 
 // Every integer matrix M of finite order that maps the lattice P onto itself with an rms strain of
 // at most smax, the rotation fitted being M's in the lattice symmetrised under the powers of M
-// (symmetrised_lattice). The
-// candidates are the images of a reduced basis among the lattice vectors with coordinates from
-// -2 to 2 in it whose lengths and angles match those of the basis within a generous bound on the
-// principal strains that smax allows; the strain fit decides. In order of the reduced basis's
-// candidates, the identity first.
+// (symmetrised_lattice). The candidates are the images of a reduced basis among the lattice
+// vectors with coordinates -1, 0, 1 in it whose lengths and angles match those of the basis
+// within a generous bound on the principal strains that smax allows; the strain fit decides.
+// Matrices in `known` (symmetries already established) are passed over without a fit.
 std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const Mat3& p_inv, const Vec3& len,
-                                                 double smax);
+                                                 double smax, const std::set<sgl::Mat3i>& known = {});
 
 // The product a b of integer matrices; the zero matrix when an entry would exceed 2^15 in
 // magnitude (far beyond the matrices of any lattice symmetry here).
