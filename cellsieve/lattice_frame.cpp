@@ -82,6 +82,20 @@ bool is_plus_minus_identity(const Mat3& r) {
   return false;
 }
 
+// a^T b.
+Mat3 transpose_product(const Mat3& a, const Mat3& b) {
+  Mat3 c{};
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) {
+      double sum = 0.0;
+      for (int k = 1; k <= 3; ++k) sum += at(a, k, i) * at(b, k, j);
+      at(c, i, j) = sum;
+    }
+  return c;
+}
+
+Mat3 transposed(const Mat3& a) { return transpose_product(a, kIdentity3); }
+
 Mat3 to_real(const Mat3i& m) {
   Mat3 r{};
   for (int i = 0; i < 9; ++i) r[i] = static_cast<double>(m[i]);
@@ -323,35 +337,21 @@ Mat3 symmetric_sqrt(const Mat3& x) {
 }
 
 Mat3 symmetrised_lattice(const Mat3& p, const Mat3& p_inv, const std::vector<Mat3i>& group) {
-  Mat3 g{};
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) {
-      double sum = 0.0;
-      for (int k = 1; k <= 3; ++k) sum += at(p, k, i) * at(p, k, j);
-      at(g, i, j) = sum;
-    }
+  const Mat3 g = transpose_product(p, p);
   // The mean of M^T G M over the group.
   Mat3 mean{};
   for (const Mat3i& mi : group) {
     const Mat3 m = to_real(mi);
-    Mat3 gm{}, mtgm{};
+    Mat3 gm{};
     matrix_mlt(g, m, gm);
-    for (int j = 1; j <= 3; ++j)
-      for (int i = 1; i <= 3; ++i) {
-        double sum = 0.0;
-        for (int k = 1; k <= 3; ++k) sum += at(m, k, i) * at(gm, k, j);
-        at(mtgm, i, j) = sum;
-      }
+    const Mat3 mtgm = transpose_product(m, gm);
     for (int k = 0; k < 9; ++k) mean[k] += mtgm[k];
   }
   for (double& v : mean) v /= static_cast<double>(group.size());
   // S^2 = P^-T mean P^-1; the lattice S P.
-  Mat3 p_inv_t{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) at(p_inv_t, i, j) = at(p_inv, j, i);
   Mat3 x{};
   matrix_mlt(mean, p_inv, x);
-  matrix_mlt(p_inv_t, x, x);
+  x = transpose_product(p_inv, x);
   Mat3 out{};
   matrix_mlt(symmetric_sqrt(x), p, out);
   return out;
@@ -367,13 +367,7 @@ double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const V
 
 std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const Mat3& p_inv, const Vec3& len,
                                                  double smax, const std::set<Mat3i>& known) {
-  std::array<double, 9> g{};
-  for (int j = 1; j <= 3; ++j)
-    for (int i = 1; i <= 3; ++i) {
-      double sum = 0.0;
-      for (int k = 1; k <= 3; ++k) sum += at(p, k, i) * at(p, k, j);
-      g[(j - 1) * 3 + i - 1] = sum;
-    }
+  const Mat3 g = transpose_product(p, p);
   Mat3i u = kIdentityInt;
   if (!sgl::reduce_lattice_basis(g, u)) u = kIdentityInt;
   const Mat3i u_inv = sgl::unimodular_inverse(u);
@@ -617,10 +611,7 @@ void Run::choose_frame() {
   // Some symmetry of the lattice is not among the operations: the frame of the largest group,
   // when the operations hold more of it there. In a frame f the primitive basis is f^T P.
   auto basis_in = [&](const Mat3& f, Mat3& p, Mat3& p_inv) {
-    Mat3 ft{};
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) at(ft, i, j) = at(f, j, i);
-    matrix_mlt(ft, x.prim_basis, p);
+    p = transpose_product(f, x.prim_basis);
     matrix_mlt(x.prim_basis_inv, f, p_inv);
   };
   // How many of the symmetries a frame holds: the integer matrices of its operations among them.
@@ -654,8 +645,7 @@ void Run::choose_frame() {
     if (turned.size() > reached.size()) {
       x.frame_turned = true;
       x.frame = f;
-      for (int i = 1; i <= 3; ++i)
-        for (int j = 1; j <= 3; ++j) at(x.frame_inv, i, j) = at(f, j, i);
+      x.frame_inv = transposed(f);
       x.prim_basis = p;
       x.prim_basis_inv = p_inv;
       for (int32_t a = 1; a <= x.nred; ++a) {
