@@ -31,10 +31,8 @@ constexpr Mat3i kIdentityInt = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 // The bound on the principal strains that decides which lattice vectors may be images of the
 // basis vectors: twice what an rms strain of smax allows (sqrt(3) smax), plus room for the
-// rounding of a lattice written to ten digits; at most 0.25, where nearly every short vector
-// passes and the strain fit alone decides.
+// rounding of a lattice written to ten digits.
 constexpr double kRoundingStrain = 1e-8;
-constexpr double kMaxStrainBound = 0.25;
 
 // The largest coordinate, in the reduced basis, of a lattice vector tried as an image: the
 // images of the vectors of a reduced basis under a symmetry of its lattice are vectors of their
@@ -135,13 +133,11 @@ bool product3(const Mat3i& a, const Mat3i& b, const Mat3i& c, Mat3i& out) {
 // group of integer matrices).
 bool close_in_set(std::vector<Mat3i>& elements, const std::vector<Mat3i>& generators,
                   const std::map<Mat3i, std::size_t>& set) {
-  std::set<Mat3i> have(elements.begin(), elements.end());
   for (std::size_t i = 0; i < elements.size(); ++i)
     for (const Mat3i& g : generators) {
       const Mat3i p = int_product(elements[i], g);
-      if (have.count(p) != 0) continue;
-      if (set.count(p) == 0 || elements.size() >= kMaxGroup) return false;
-      have.insert(p);
+      if (std::find(elements.begin(), elements.end(), p) != elements.end()) continue;
+      if (elements.size() >= kMaxGroup || set.count(p) == 0) return false;
       elements.push_back(p);
     }
   return true;
@@ -382,7 +378,7 @@ std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const
 
   // A lattice within a principal strain e of a symmetric one has metric entries within
   // (2e + e^2) |b_i| |b_j| of that lattice's, so a symmetry moves each entry by at most twice that.
-  const double e = std::min(kMaxStrainBound, 2.0 * std::sqrt(3.0) * smax + kRoundingStrain);
+  const double e = 2.0 * std::sqrt(3.0) * smax + kRoundingStrain;
   const double tol = 2.0 * (2.0 * e + e * e);
   std::array<double, 3> l{};
   for (int i = 0; i < 3; ++i) l[i] = std::sqrt(gb[i * 3 + i]);
@@ -461,6 +457,9 @@ std::vector<Mat3i> largest_group(const std::vector<LatticeOperation>& set) {
   };
   double best_worst = 0.0;
   for (const LatticeOperation& seed : set) {
+    // A seed in the best group so far grows into it again (or into one no larger), and no group
+    // is larger than 48.
+    if (best.size() == kMaxGroup || std::find(best.begin(), best.end(), seed.m) != best.end()) continue;
     std::vector<Mat3i> group = {kIdentityInt};
     std::vector<Mat3i> generators = {seed.m};
     if (index.count(kIdentityInt) == 0 || !close_in_set(group, generators, index)) continue;

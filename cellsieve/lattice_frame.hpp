@@ -66,10 +66,11 @@ std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const
 sgl::Mat3i int_product(const sgl::Mat3i& a, const sgl::Mat3i& b);
 
 // The largest group contained in the set (which holds the identity): the set itself when it is
-// closed under products; otherwise, of the groups grown from each element by adding the others
-// in the set's order while the group stays inside the set, the largest, and of those equally large
-// the one whose largest strain is smallest (strains within 1e-9 count as equal, and then the
-// earlier seed wins). The elements in the order they were reached.
+// closed under products; otherwise, of the groups grown from each element (not in the best group
+// so far) by adding the others in the set's order while the group stays inside the set, the
+// largest, and of those equally large the one whose largest strain is smallest (strains within
+// 1e-9 count as equal, and then the earlier seed wins). The elements in the order they were
+// reached.
 std::vector<sgl::Mat3i> largest_group(const std::vector<LatticeOperation>& set);
 
 // A frame in which the 64 operations hold every element of the group (integer matrices in the

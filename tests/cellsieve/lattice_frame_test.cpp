@@ -122,8 +122,10 @@ TEST(LatticeFrame, EveryBravaisLatticeInAnyBasisAndOrientationHasItsSymmetryAndA
       const Mat3 p_inv = inverse(p);
       const std::vector<LatticeOperation> found = lattice_operations(t, p, p_inv, lengths(p), 1e-6);
       EXPECT_EQ(found.size(), l.symmetry);
+      // A set that is a group is the group, in its own order.
       const std::vector<Mat3i> group = largest_group(found);
       ASSERT_EQ(group.size(), l.symmetry);
+      for (size_t i = 0; i < group.size(); ++i) EXPECT_EQ(group[i], found[i].m);
       Mat3 f{};
       const bool framed = frame_of_group(group, p, [](const Mat3&) { return 0; }, f);
       ASSERT_EQ(framed, l.symmetry > 2);
