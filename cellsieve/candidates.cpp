@@ -429,8 +429,9 @@ bool Run::prepare_candidate(int32_t c) {
     const int32_t rep = t.fract_rep((e - 1) % x.ncoset + 1);
     t.gen_op(j) = op;
     t.gen_fract_index(j) = rep;
-    Vec3 v{};
-    vector_add(x.optrans[op], column(t.fract, rep), v);
+    Vec3 v = column(t.fract, rep);
+    if (x.frame_turned) vector_mlt(x.frame_inv, v, v);  // into the frame of the operations
+    vector_add(x.optrans[op], v, v);
     set_column(t.gen_trans, j, v);
   }
   return true;

@@ -50,6 +50,7 @@ void Run::find_point_operations() {
   AtomArrays& w = atoms;
   Tables& t = tables;
   const int32_t nred = x.nred;
+  choose_frame();
   write_both_units("(a35)", {"Looking for elements of space group"});
   x.nops = 0;
   x.header_written = false;
@@ -64,14 +65,10 @@ void Run::find_point_operations() {
   for (int32_t a = 1; a <= nred; ++a) smallest_orbit = std::min(smallest_orbit, orbit_count[a]);
   for (int32_t k = 1; k <= kOpCount; ++k) {
     const Mat3& r = ops.op_rot(k);
-    const Mat3 m = integer_matrix(x.prim_basis, x.prim_basis_inv, r);
 
-    // Strain.
-    StrainSystem strain;
-    add_strain_rotation(strain, x.prim_basis, x.prim_basis_inv, r, m);
-    Mat3 d{};
-    settle_strain(t, strain, x.prim_basis, x.prim_basis_inv, x.prim_length, d);
-    const double rms_strain = rms_strain_of(x.prim_basis_inv, d);
+    // Strain: the fit that the choice of the frame made.
+    const Mat3& d = x.op_strain[k].d;
+    const double rms_strain = x.op_strain[k].rms;
     if (!(rms_strain <= s.smax)) continue;
 
     Mat3 ps{};

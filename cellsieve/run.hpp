@@ -126,6 +126,11 @@ struct Run {
   void enumerate_sublattices();
   bool sublattice_of_all_translations();
   bool prepare_sublattice(int32_t cur);
+  // The frame of the point operations for the current sublattice: the input's, or one turned so
+  // that the operations hold the symmetry of the sublattice's lattice (printed then; the
+  // primitive basis and the reduced structure are carried into it); with the strain fit of every
+  // operation in it (lattice_frame.hpp). find_point_operations calls it first.
+  void choose_frame();
   void find_point_operations();
   void build_candidates();
   bool prepare_candidate(int32_t c);

@@ -40,6 +40,23 @@ struct Search {
   Mat3 prim_in_cell{}, cell_in_prim{}, prim_in_lattice{};
   int32_t ncoset = 0;
 
+  // The frame of the point operations for the current sublattice (lattice_frame.hpp): whether it
+  // is turned from the frame of the input, its x, y, z axes as columns in the input's Cartesian
+  // frame, and the inverse (transpose) that carries input Cartesian vectors into it. When it is
+  // turned, the primitive basis and the reduced structure are Cartesian in the turned frame; the
+  // translations of the sublattice (Tables::fract) stay in the input's.
+  bool frame_turned = false;
+  Mat3 frame = kIdentity3;
+  Mat3 frame_inv = kIdentity3;
+  // The strain fit of each operation on the primitive basis (in that frame): its integer matrix,
+  // the change of the basis and the rms strain; 1-based by operation number.
+  struct OperationStrain {
+    Mat3 m{};
+    Mat3 d{};
+    double rms = 0.0;
+  };
+  std::array<OperationStrain, 65> op_strain{};
+
   // Point operations of the current sublattice.
   int32_t nops = 0;
   std::array<int32_t, 65> oplist{};   // 1-based: accepted operations in increasing order

@@ -10,7 +10,8 @@ once rounded to 10 (or --digits), as programs that print ten digits would write 
 must be identical, and the first summary row must be the group spglib finds in the structure.
 
     /usr/bin/python3 tools/check_cellsieve_rounding.py [--count N] [--seed S] [--digits D]
-                                                       [--strain S] [--supercell] [--bin PATH]
+                                                       [--strain S] [--supercell] [--other-cell]
+                                                       [--bin PATH]
 
 Without --count a fixed small sample runs (the one the tests use); the full check is --count 200.
 The exit status is 0 when every structure passes, 1 otherwise (the failures are listed).
@@ -142,10 +143,22 @@ def doubled(lattice, types, positions, axis):
     return lattice, [t for t in types for _ in range(2)], out
 
 
-def sample(count, seed, strain=0.0, supercell=False):
+def other_cell(lattice, types, positions, rng):
+    """The structure in another cell of its lattice: its primitive cell (spglib's) in a random basis
+    of short combinations of the primitive vectors, so that the axes of its symmetry lie anywhere."""
+    lat, pos, typ = spglib.find_primitive((lattice, np.array(positions), types), symprec=1e-5)
+    while True:
+        u = rng.integers(-1, 2, size=(3, 3))
+        if round(np.linalg.det(u)) == 1 and np.linalg.cond(u @ lat) < 30:
+            break
+    return u @ lat, [int(t) for t in typ], list(np.mod(pos @ np.linalg.inv(u), 1.0))
+
+
+def sample(count, seed, strain=0.0, supercell=False, other=False):
     """(title, spglib's group number, lattice rows, types, positions) of count structures, the crystal
     systems taken in turn, the group drawn within the system; with strain, the lattice is strained
-    by a random symmetric strain of that rms size, which breaks its symmetry."""
+    by a random symmetric strain of that rms size, which breaks its symmetry; with other, each
+    structure is written in another cell of its lattice (other_cell)."""
     rng = np.random.default_rng(seed)
     out = []
     for i in range(count):
@@ -162,6 +175,8 @@ def sample(count, seed, strain=0.0, supercell=False):
         rotation = random_rotation(rng)
         if i % 4 == 3:
             rotation = rotation @ np.diag([1.0, 1.0, -1.0])  # a left-handed set of vectors
+        if other:
+            lattice, types, positions = other_cell(lattice, types, positions, rng)
         if supercell:
             lattice, types, positions = doubled(lattice, types, positions, int(rng.integers(0, 3)))
         # The group of the structure as written, before any strain (a left-handed set of vectors
@@ -211,10 +226,12 @@ def main():
                         help="rms of a random strain of each lattice (below SMAX = 0.001: the group stays)")
     parser.add_argument("--supercell", action="store_true",
                         help="write each structure in a cell doubled along one lattice vector")
+    parser.add_argument("--other-cell", action="store_true",
+                        help="write each structure in a random cell of its primitive lattice (symmetry off the axes)")
     parser.add_argument("--bin", default=DEFAULT_BIN)
     args = parser.parse_args()
     failed = 0
-    items = sample(args.count, args.seed, args.strain, args.supercell)
+    items = sample(args.count, args.seed, args.strain, args.supercell, args.other_cell)
     for item in items:
         faults = check(args.bin, item, args.digits)
         if faults:

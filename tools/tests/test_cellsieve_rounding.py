@@ -7,7 +7,8 @@
 (b) Generated structures over all crystal systems, written as rotated (and left-handed) Cartesian
     vectors to 17 and to 10 digits, give identical summaries whose first row is spglib's group;
     the same for cells doubled along one vector, for lattices strained by far less than SMIN
-    (1e-9), and for a strain within SMAX.
+    (1e-9), for a strain within SMAX, and for structures written in a random cell of their
+    primitive lattice (exact and strained within SMAX).
     This is a fixed small sample of tools/check_cellsieve_rounding.py; its full run is
     `tools/check_cellsieve_rounding.py --count 200`.
 
@@ -70,8 +71,8 @@ class RoundedLattices(unittest.TestCase):
             with self.subTest(example=name):
                 self.assertEqual(rounding.run(rounding.DEFAULT_BIN, "\n".join(lines)), (rc, exact))
 
-    def check_sample(self, count, seed, strain=0.0, supercell=False):
-        for item in rounding.sample(count, seed, strain, supercell):
+    def check_sample(self, count, seed, strain=0.0, supercell=False, other=False):
+        for item in rounding.sample(count, seed, strain, supercell, other):
             with self.subTest(structure=item[0]):
                 self.assertEqual(rounding.check(rounding.DEFAULT_BIN, item), [])
 
@@ -86,6 +87,11 @@ class RoundedLattices(unittest.TestCase):
 
     def test_generated_lattices_strained_within_smax(self):
         self.check_sample(7, 47, strain=5e-4)
+
+    def test_generated_structures_in_other_cells(self):
+        # Each in a random cell of its primitive lattice, its symmetry off the input's axes.
+        self.check_sample(14, 49, other=True)
+        self.check_sample(7, 50, strain=5e-4, other=True)
 
 
 if __name__ == "__main__":

@@ -163,6 +163,10 @@ class CellsieveAgainstSpglib(unittest.TestCase):
         ("corundum", ("1", "0.01 1e-30", "0.001 1e-30"), 1e-3, 167, True),
         # A strained cell of low symmetry, where the origin is chosen in lattice coordinates.
         ("tests/cellsieve/data/zno_perturbed", None, 0.05, 186, False),
+        # Cells whose lattice symmetry lies off the input's axes: searched in a turned frame.
+        ("rocksalt_primitive", None, 1e-3, 225, True),
+        ("calcite_primitive", None, 1e-3, 167, True),
+        ("srtio3_i4mcm", None, 0.15, 221, False),
     ]
 
     def check(self, name, change, symprec, expected, exact):
