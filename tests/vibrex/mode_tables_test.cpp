@@ -7,6 +7,7 @@
 
 #include "library/text/text_io.hpp"
 #include "tests/bomb_trap.hpp"
+#include "tests/literal_record.hpp"
 #include "tests/vibrex/loaded_fixture.hpp"
 
 namespace vibrex {
@@ -16,6 +17,7 @@ using sgl::testing::Bombed;
 using sgl::testing::BombTrap;
 using testing::FileLayout;
 using testing::FixturePayload;
+using testing::LoadedTables;
 using testing::ModeFixture;
 
 std::size_t array_bytes(const testing::ArrayLayout& a) {
@@ -124,6 +126,22 @@ TEST(ModeTableLayout, LoaderPlacesEveryArrayAtItsOffset) {
   expect_sentinels(*t->little, testing::little_layout());
   expect_sentinels(*t->isotropy, testing::isotropy_layout());
   expect_sentinels(*t->wyckoff, testing::wyckoff_mode_layout(), shared);
+}
+
+// The committed mode-analysis files read as the literal element-by-element decoding reads them.
+TEST(ModeTableLayout, CommittedFilesAsTheLiteralDecoding) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const LoadedTables& read = testing::real_tables();
+  LoadedTables literal;
+  const std::string dir = SGL_DATA_DIR;
+  sgl::testing::literal_load_block(dir + "data_images.bin", *literal.image);
+  sgl::testing::literal_load_block(dir + "data_irreps.bin", *literal.irrep);
+  sgl::testing::literal_load_block(dir + "data_little.bin", *literal.little);
+  sgl::testing::literal_load_block(dir + "data_isotropy.bin", *literal.isotropy);
+  EXPECT_TRUE(sgl::testing::payload_of(*read.image) == sgl::testing::payload_of(*literal.image));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.irrep) == sgl::testing::payload_of(*literal.irrep));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.little) == sgl::testing::payload_of(*literal.little));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.isotropy) == sgl::testing::payload_of(*literal.isotropy));
 }
 
 // The first line written while the call runs and whether it stopped the run.
