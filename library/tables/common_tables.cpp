@@ -16,6 +16,7 @@
 #include "library/tables/common_wyckoff.hpp"
 #include "library/tables/entry_checks.hpp"
 #include "library/tables/table_loader.hpp"
+#include "library/tables/table_memory.hpp"
 
 namespace sgl {
 
@@ -518,13 +519,11 @@ class WyckoffCheck {
 }  // namespace
 
 CommonSpace& common_space() {
-  static CommonSpace block;
-  return block;
+  return program_block<CommonSpace>();
 }
 
 CommonWyckoff& common_wyckoff() {
-  static CommonWyckoff block;
-  return block;
+  return program_block<CommonWyckoff>();
 }
 
 void validate_common_space(const CommonSpace& s, std::string_view file) { SpaceCheck(s, file).run(); }
