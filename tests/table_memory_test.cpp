@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "library/tables/common_space.hpp"
 #include "library/tables/table_memory.hpp"
@@ -16,12 +15,16 @@ TEST(TableMemory, BlocksFollowOneAnotherUntilTheRegionIsFull) {
   auto* b = static_cast<char*>(table_block_memory(1000));
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % 64, 0u);
   EXPECT_EQ(b, a + 128);  // 100 bytes rounded up to the alignment
-  // More than the whole region: from the heap, and all of it usable.
-  const std::size_t huge = std::size_t{9} << 20;
-  auto* c = static_cast<char*>(table_block_memory(huge));
-  EXPECT_TRUE(c + huge <= a || c >= b + 1000);
-  std::memset(c, 1, huge);
-  EXPECT_EQ(c[huge - 1], 1);
+  // A block larger than the whole region comes from the heap, zero and all of it usable.
+  struct Large {
+    FixedTable<int8_t, std::size_t{9} << 20> values;
+  };
+  Large& large = program_block<Large>();
+  const auto* c = reinterpret_cast<const char*>(&large);
+  EXPECT_TRUE(c + sizeof(Large) <= a || c >= b + 1000);
+  EXPECT_EQ(large.values(std::size_t{9} << 20), 0);
+  large.values(std::size_t{9} << 20) = 1;
+  EXPECT_EQ(large.values.flat().back(), 1);
   // What is left of the region still serves a small block.
   EXPECT_EQ(static_cast<char*>(table_block_memory(8)), b + 1024);
 }

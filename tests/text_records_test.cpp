@@ -45,18 +45,26 @@ std::string sample_payload() {
   return p;
 }
 
+// The arrays a record fills: 1-, 2- and 4-byte integers, logicals and characters.
 struct Targets {
-  std::vector<int8_t> bytes = std::vector<int8_t>(2, 0);
-  std::vector<int16_t> shorts = std::vector<int16_t>(2, 0);
-  std::vector<int32_t> words = std::vector<int32_t>(2, 0);
-  std::vector<sgl::Logical> flags = std::vector<sgl::Logical>(1);
-  std::vector<char> text = std::vector<char>(4, '.');
+  explicit Targets(std::size_t bytes_n = 2, std::size_t shorts_n = 2, std::size_t words_n = 2, std::size_t flags_n = 1,
+                   std::size_t text_n = 4)
+      : bytes(bytes_n, 0), shorts(shorts_n, 0), words(words_n, 0), flags(flags_n), text(text_n, '.') {}
+  std::vector<int8_t> bytes;
+  std::vector<int16_t> shorts;
+  std::vector<int32_t> words;
+  std::vector<sgl::Logical> flags;
+  std::vector<char> text;
 
-  ReadOutcome read(int unit, sgl::ReadHandling handling) {
-    return sgl::read_record(unit, {std::span<int8_t>(bytes), std::span<int16_t>(shorts),
-                                   std::span<int32_t>(words), std::span<sgl::Logical>(flags),
-                                   std::span<char>(text)},
-                            handling);
+  std::vector<sgl::RecordItem> items() {
+    return {std::span<int8_t>(bytes), std::span<int16_t>(shorts), std::span<int32_t>(words),
+            std::span<sgl::Logical>(flags), std::span<char>(text)};
+  }
+  ReadOutcome read(int unit, sgl::ReadHandling handling) { return sgl::read_record(unit, items(), handling); }
+  bool operator==(const Targets& o) const {
+    bool same = bytes == o.bytes && shorts == o.shorts && words == o.words && text == o.text;
+    for (std::size_t k = 0; k < flags.size(); ++k) same = same && flags[k].value == o.flags[k].value;
+    return same;
   }
 };
 
@@ -189,22 +197,6 @@ TEST_F(TextRecords, UnhandledOutcomesAreFatal) {
 // them straight from the file), read whole and cut inside every kind by a short record: the
 // reader fills exactly what the literal element-by-element decoding of the payload fills.
 TEST_F(TextRecords, LargeArraysAsTheLiteralDecoding) {
-  struct Arrays {
-    std::vector<int8_t> bytes = std::vector<int8_t>(70001, 0);
-    std::vector<int16_t> shorts = std::vector<int16_t>(40003, 0);
-    std::vector<int32_t> words = std::vector<int32_t>(20001, 0);
-    std::vector<sgl::Logical> flags = std::vector<sgl::Logical>(3001);
-    std::vector<char> text = std::vector<char>(70003, '.');
-    std::vector<sgl::RecordItem> items() {
-      return {std::span<int8_t>(bytes), std::span<int16_t>(shorts), std::span<int32_t>(words),
-              std::span<sgl::Logical>(flags), std::span<char>(text)};
-    }
-    bool operator==(const Arrays& o) const {
-      bool same = bytes == o.bytes && shorts == o.shorts && words == o.words && text == o.text;
-      for (std::size_t k = 0; k < flags.size(); ++k) same = same && flags[k].value == o.flags[k].value;
-      return same;
-    }
-  };
   std::mt19937 random(20261212);
   const std::size_t whole = 70001 + 2 * 40003 + 4 * 20001 + 4 * 3001 + 70003;
   std::string payload(whole, '\0');
@@ -219,10 +211,9 @@ TEST_F(TextRecords, LargeArraysAsTheLiteralDecoding) {
                                    std::size_t{70001} + 2 * 33333 + 1, std::size_t{65537}, std::size_t{3}}) {
     SCOPED_TRACE(length);
     open_with(record(payload.substr(0, length), static_cast<int64_t>(length), static_cast<int64_t>(length)));
-    Arrays read, literal;
+    Targets read(70001, 40003, 20001, 3001, 70003), literal(70001, 40003, 20001, 3001, 70003);
     int status = 0;
-    const auto items = read.items();
-    EXPECT_EQ(sgl::read_record(50, items, {.status = &status}), length == whole ? ReadOutcome::ok : ReadOutcome::failure);
+    EXPECT_EQ(read.read(50, {.status = &status}), length == whole ? ReadOutcome::ok : ReadOutcome::failure);
     sgl::testing::literal_fill_items(literal.items(), payload.substr(0, length));
     EXPECT_TRUE(read == literal);
     sgl::close_unit(50);
