@@ -53,11 +53,11 @@ long long constant_prefix(const Table& table) {
   const auto flat = table.flat();
   constexpr std::size_t kBlock = 64;
   std::size_t at = 0;
-  // Whole blocks first, tested without a branch per entry.
+  // Whole blocks first, their invalid entries counted without a branch per entry.
   while (at + kBlock <= flat.size()) {
-    bool all = true;
-    for (std::size_t k = 0; k < kBlock; ++k) all &= (flat[at + k] >= 1) & (flat[at + k] <= kConstCapacity);
-    if (!all) break;
+    int invalid = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) invalid += (flat[at + k] < 1) | (flat[at + k] > kConstCapacity);
+    if (invalid != 0) break;
     at += kBlock;
   }
   while (at < flat.size() && constant_index(flat[at])) ++at;
