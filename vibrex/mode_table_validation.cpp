@@ -11,9 +11,9 @@
 // The walk costs about what reading the tables does. A run of constant indices is accepted at
 // once when it lies within the array's leading entries that are all valid indices (counted once:
 // the tables keep their values at the front of each array and zeros after), the site-irrep lists
-// of a group's positions are checked once for each first entry however many irreps share them,
-// and the operations of a group are looked up in a set. Wherever the quick test does not accept,
-// the entries are tested one by one as before, so the entry a stop names is the same.
+// of a group's positions are checked once for each first entry however many little irreps share
+// them, and the operations of a group are looked up in a set. Wherever the quick test does not
+// accept, the entries are tested one by one as before, so the entry a stop names is the same.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -76,7 +76,6 @@ class Validator {
         stored_checked_(kIrrepCount + 1, false),
         opd_checked_(kOpdCount + 1, false),
         little_lists_checked_(47000 + 1, 0),
-        stored_lists_checked_(44000 + 1, 0),
         irrep_matrix_prefix_(constant_prefix(t.irrep.irrep_matrix_element)),
         little_transform_prefix_(constant_prefix(t.little.little_irrep_transform_value)),
         small_1d_prefix_(constant_prefix(t.little.small_irrep_1d_value)),
@@ -200,19 +199,20 @@ class Validator {
     }
   }
 
-  // A site-irrep list of each position of group g: entries first .. first + count - 1. The lists
-  // of (first, g) already checked for another irrep are not checked again (checked[first] holds
-  // the group they were checked for).
+  // A site-irrep list of each position of group g: entries first .. first + count - 1. With
+  // checked, the lists of (first, g) already checked for another irrep are not checked again
+  // (checked[first] holds the group they were checked for; the little irreps of a group share
+  // lists, the stored irreps do not).
   template <typename StartArray, typename CountArray, typename SiteArray, typename MultiplicityArray>
   void check_site_lists(int g, const char* first_name, long long first, long long entry_extent,
                         std::initializer_list<int> owner, const StartArray& start, const char* start_name,
                         const CountArray& count, const char* count_name, const SiteArray& site,
                         const char* site_name, const MultiplicityArray& multiplicity, const char* multiplicity_name,
-                        long long site_extent, std::vector<int16_t>& checked) {
+                        long long site_extent, std::vector<uint8_t>* checked) {
     const int positions = t_.wyckoff.wyc_count(g);
     if (!run_ok(first, positions, entry_extent)) bad(first_name, owner);
     if (positions == 0) return;
-    if (checked[static_cast<std::size_t>(first)] == g) {
+    if (checked != nullptr && (*checked)[static_cast<std::size_t>(first)] == g) {
       ++work_.site_lists_repeated;
       return;
     }
@@ -236,7 +236,7 @@ class Validator {
         if (multiplicities[k] < 1) bad(multiplicity_name, {from + k});
       }
     }
-    checked[static_cast<std::size_t>(first)] = static_cast<int16_t>(g);
+    if (checked != nullptr) (*checked)[static_cast<std::size_t>(first)] = static_cast<uint8_t>(g);
   }
 
   void check_k(int g, int j) {
@@ -306,7 +306,7 @@ class Validator {
                      lt.little_irrep_wyc_list_start, "little_irrep_wyc_list_start", lt.little_irrep_wyc_list_count,
                      "little_irrep_wyc_list_count", lt.little_irrep_wyc_site_irrep, "little_irrep_wyc_site_irrep",
                        lt.little_irrep_wyc_multiplicity, "little_irrep_wyc_multiplicity", 104000,
-                       little_lists_checked_);
+                       &little_lists_checked_);
     }
     if (irrep != 0) check_stored(g, l, irrep, reality, dim);
   }
@@ -384,7 +384,7 @@ class Validator {
     check_site_lists(g, "irrep_wyc_first", w.irrep_wyc_first(i), 44000, {i}, w.irrep_wyc_list_start,
                      "irrep_wyc_list_start", w.irrep_wyc_list_count, "irrep_wyc_list_count", w.irrep_wyc_site_irrep,
                      "irrep_wyc_site_irrep", w.irrep_wyc_multiplicity, "irrep_wyc_multiplicity", 61000,
-                     stored_lists_checked_);
+                     nullptr);
 
     // Isotropy entries and their order-parameter directions.
     const CommonIsotropy& iso = t_.isotropy;
@@ -424,8 +424,7 @@ class Validator {
   ModeCheckWork& work_;
   std::vector<bool> stored_checked_;
   std::vector<bool> opd_checked_;
-  std::vector<int16_t> little_lists_checked_;
-  std::vector<int16_t> stored_lists_checked_;
+  std::vector<uint8_t> little_lists_checked_;  // group numbers, 1 to 230
   // The leading constant indices of the arrays of constant indices.
   long long irrep_matrix_prefix_, little_transform_prefix_, small_1d_prefix_, small_matrix_prefix_,
       image_transform_prefix_, opd_component_prefix_;
