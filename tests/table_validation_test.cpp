@@ -247,11 +247,14 @@ TEST(TableValidation, ClosureFromGeneratorsNeedsIntegralRotations) {
 TEST(TableValidation, TransformRepeatedButForOneEntryIsNamed) {
   const auto s = committed_space();
   // The first pair of the groups' slots that repeats the one before it.
-  int slot = 1, g = 2;
-  while (!std::equal(&s->setting_transform(1, 1, 1, g, slot), &s->setting_transform(1, 1, 1, g, slot) + 32,
-                     &s->setting_transform(1, 1, 1, g - 1, slot))) {
+  const int slot = 1;
+  int g = 2;
+  while (g <= kSpaceGroupCount && !std::equal(&s->setting_transform(1, 1, 1, g, slot),
+                                              &s->setting_transform(1, 1, 1, g, slot) + 32,
+                                              &s->setting_transform(1, 1, 1, g - 1, slot))) {
     ++g;
   }
+  ASSERT_LE(g, kSpaceGroupCount);
   const std::string entry = "setting_transform(:,:,:," + std::to_string(g) + "," + std::to_string(slot) + ")";
   for (int32_t* at : {&s->setting_transform(1, 1, 1, g, slot), &s->setting_transform(4, 4, 2, g, slot)}) {
     const int32_t kept = *at;
