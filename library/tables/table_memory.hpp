@@ -3,7 +3,7 @@
 // A program's blocks are made once, filled at start-up and kept to the end of the run. They lie
 // together in one region of memory that the kernel is asked to back with large pages (2 MiB) where
 // it can: the six blocks of the mode analysis, 6 MB, then cost a few page faults instead of one
-// for every 4 KiB, which was most of the time the program took to start.
+// for every 4 KiB (1,400, at some microseconds each).
 #pragma once
 
 #include <cstddef>
