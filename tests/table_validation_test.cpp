@@ -1,11 +1,17 @@
 // Validation of the shared data tables after loading: every index within the extent it indexes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "library/tables/common_space.hpp"
 #include "library/tables/common_wyckoff.hpp"
+#include "library/tables/space_checks.hpp"
+#include "library/tables/table_loader.hpp"
 #include "tests/bomb_trap.hpp"
 #include "tests/table_files.hpp"
 
@@ -94,6 +100,168 @@ TEST(TableValidation, UnusedEntriesAreNotChecked) {
   s->sg_first_generator(1, 1) = 0;
   BombTrap trap;
   EXPECT_NO_THROW(validate_common_space(*s));
+}
+
+std::unique_ptr<CommonSpace> committed_space() {
+  auto s = std::make_unique<CommonSpace>();
+  load_table_block(SGL_DATA_DIR, "data_space.bin", *s);
+  return s;
+}
+
+// The committed tables go through the quick paths of the checks: every operator list closed from
+// its generators, the repeated setting transforms passed as repeated.
+TEST(TableValidation, QuickPathsTakeTheCommittedTables) {
+  const auto s = committed_space();
+  space_checks::Work work;
+  BombTrap trap;
+  EXPECT_NO_THROW(space_checks::validate(*s, "data_space.bin", work));
+  EXPECT_EQ(work.lists_by_generators, kSpaceGroupCount);
+  EXPECT_EQ(work.lists_by_pairs, 0);
+  EXPECT_GT(work.transforms_repeated, 1000);
+}
+
+// The closure decided from generators agrees with the test of every pair on each group's list
+// with one record changed: a translation moved by one step of its denominator (by a half where it
+// has none), or a point operation replaced by one of the list that the group lacks.
+TEST(TableValidation, ClosureFromGeneratorsAgreesWithEveryPair) {
+  const auto s = committed_space();
+  int cases = 0, faulty = 0;
+  for (int g = 1; g <= kSpaceGroupCount; ++g) {
+    ASSERT_TRUE(space_checks::closed_by_generators(*s, g)) << g;
+    ASSERT_EQ(space_checks::closure_fault(*s, g), (std::array<int, 2>{0, 0})) << g;
+    const int first = s->sg_first_op(g);
+    const int order = s->pg_order(s->sg_point_group(g));
+    const int list_first = g >= 143 && g <= 194 ? 49 : 1;
+    const int list_last = g >= 143 && g <= 194 ? 72 : 48;
+    for (int r = first + 1; r < first + order; ++r) {
+      std::array<int8_t, 5> kept{};
+      for (int i = 1; i <= 5; ++i) kept[static_cast<std::size_t>(i - 1)] = s->sg_op_table(i, r);
+      const auto check = [&](const char* what) {
+        const bool closed = space_checks::closure_fault(*s, g) == std::array<int, 2>{0, 0};
+        EXPECT_EQ(space_checks::closed_by_generators(*s, g), closed) << "group " << g << " record " << r << " " << what;
+        ++cases;
+        faulty += closed ? 0 : 1;
+        for (int i = 1; i <= 5; ++i) s->sg_op_table(i, r) = kept[static_cast<std::size_t>(i - 1)];
+      };
+      const int i = (r - first) % 3 + 1;
+      if (s->sg_op_table(4, r) == 1) {
+        s->sg_op_table(i, r) = 1;
+        s->sg_op_table(4, r) = 2;
+      } else {
+        s->sg_op_table(i, r) = static_cast<int8_t>((s->sg_op_table(i, r) + 1) % s->sg_op_table(4, r));
+      }
+      check("translation");
+      for (int op = list_first; op <= list_last; ++op) {
+        bool in_group = false;
+        for (int q = first; q < first + order; ++q) in_group = in_group || s->sg_op_table(5, q) == op;
+        if (in_group) continue;
+        s->sg_op_table(5, r) = static_cast<int8_t>(op);
+        check("operation");
+        break;
+      }
+    }
+  }
+  EXPECT_GT(cases, 4000);
+  EXPECT_GT(faulty, cases / 2);
+}
+
+// The same agreement with the translations of all the improper operators of a list moved by one
+// vector: a move that every proper operator keeps up to the lattice passes the products of the
+// proper generators, and only the products of two improper operators can show it.
+TEST(TableValidation, ClosureFromGeneratorsAgreesWithImproperOperatorsMoved) {
+  const auto s = committed_space();
+  int cases = 0, faulty = 0;
+  for (int g = 1; g <= kSpaceGroupCount; ++g) {
+    const int first = s->sg_first_op(g);
+    const int order = s->pg_order(s->sg_point_group(g));
+    for (const std::array<int, 3>& quarters : {std::array<int, 3>{0, 0, 1}, std::array<int, 3>{1, 0, 0},
+                                               std::array<int, 3>{0, 2, 2}, std::array<int, 3>{2, 2, 2}}) {
+      std::vector<std::array<int8_t, 5>> kept;
+      bool moved = false;
+      for (int r = first; r < first + order; ++r) {
+        std::array<int8_t, 5> record{};
+        for (int i = 1; i <= 5; ++i) record[static_cast<std::size_t>(i - 1)] = s->sg_op_table(i, r);
+        kept.push_back(record);
+        if (s->point_op_proper(record[4]).value) continue;
+        // t + quarters / 4 over the denominator lcm(d, 4), reduced into [0, 1).
+        const int d = record[3];
+        const int common = std::lcm(d, 4);
+        for (int i = 1; i <= 3; ++i) {
+          const int numerator = record[static_cast<std::size_t>(i - 1)] * (common / d) + quarters[static_cast<std::size_t>(i - 1)] * (common / 4);
+          s->sg_op_table(i, r) = static_cast<int8_t>(numerator % common);
+        }
+        s->sg_op_table(4, r) = static_cast<int8_t>(common);
+        moved = true;
+      }
+      if (moved) {
+        const bool closed = space_checks::closure_fault(*s, g) == std::array<int, 2>{0, 0};
+        EXPECT_EQ(space_checks::closed_by_generators(*s, g), closed) << "group " << g;
+        ++cases;
+        faulty += closed ? 0 : 1;
+      }
+      for (int r = first; r < first + order; ++r)
+        for (int i = 1; i <= 5; ++i) s->sg_op_table(i, r) = kept[static_cast<std::size_t>(r - first)][static_cast<std::size_t>(i - 1)];
+    }
+  }
+  EXPECT_GT(cases, 600);
+  EXPECT_GT(faulty, cases / 4);
+}
+
+// A list that passes the test of its generator's products but not of every pair, which the
+// closure from generators must leave to the test of every pair: the fourfold rotation about x with
+// translations (0, 1/4, 1/2) on a lattice whose matrices diag(1, 1, 2) and diag(2, 2, 1) (over 2)
+// make that rotation not integral on the primitive basis.
+TEST(TableValidation, ClosureFromGeneratorsNeedsIntegralRotations) {
+  auto s = minimal_space();
+  const auto find = [&](const std::array<int32_t, 9>& m) {
+    for (int k = 1; k <= 48; ++k) {
+      bool same = true;
+      for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 3; ++i) same = same && s->point_op_rot(i, j, k) == m[static_cast<std::size_t>(3 * (j - 1) + i - 1)];
+      if (same) return k;
+    }
+    return 0;
+  };
+  const int fourfold = find({1, 0, 0, 0, 0, 1, 0, -1, 0});  // by columns: y to z, z to -y
+  const int twofold = find({1, 0, 0, 0, -1, 0, 0, 0, -1});
+  const int threequarter = find({1, 0, 0, 0, 0, -1, 0, 1, 0});
+  ASSERT_NE(fourfold * twofold * threequarter, 0);
+  const int l = 1, g = 2, first = 3000;
+  for (int n = 1; n <= 2; ++n)
+    for (int j = 1; j <= 3; ++j)
+      for (int i = 1; i <= 3; ++i) s->lattice_transform(i, j, n, l) = i != j ? 0 : (n == 1) == (i == 3) ? 2 : 1;
+  s->lattice_transform_den(1, l) = 2;
+  s->sg_bravais(g) = l;
+  s->sg_point_group(g) = 5;
+  s->pg_order(5) = 4;
+  s->sg_first_op(g) = first;
+  const int records[4][5] = {{0, 0, 0, 1, 1}, {0, 1, 2, 4, fourfold}, {0, 0, 0, 1, twofold}, {0, 1, 2, 4, threequarter}};
+  for (int r = 0; r < 4; ++r)
+    for (int i = 1; i <= 5; ++i) s->sg_op_table(i, first + r) = static_cast<int8_t>(records[r][i - 1]);
+  EXPECT_NE(space_checks::closure_fault(*s, g), (std::array<int, 2>{0, 0}));
+  EXPECT_FALSE(space_checks::closed_by_generators(*s, g));
+}
+
+// A setting-transform pair that repeats the one before in all but its first or its last entry is
+// named.
+TEST(TableValidation, TransformRepeatedButForOneEntryIsNamed) {
+  const auto s = committed_space();
+  // The first pair of the groups' slots that repeats the one before it.
+  const int slot = 1;
+  int g = 2;
+  while (g <= kSpaceGroupCount && !std::equal(&s->setting_transform(1, 1, 1, g, slot),
+                                              &s->setting_transform(1, 1, 1, g, slot) + 32,
+                                              &s->setting_transform(1, 1, 1, g - 1, slot))) {
+    ++g;
+  }
+  ASSERT_LE(g, kSpaceGroupCount);
+  const std::string entry = "setting_transform(:,:,:," + std::to_string(g) + "," + std::to_string(slot) + ")";
+  for (int32_t* at : {&s->setting_transform(1, 1, 1, g, slot), &s->setting_transform(4, 4, 2, g, slot)}) {
+    const int32_t kept = *at;
+    *at += 1;
+    EXPECT_EQ(testing::stop_output([&] { validate_common_space(*s); }), entry_report(entry.c_str(), "data_space.bin"));
+    *at = kept;
+  }
 }
 
 struct WyckoffFault {

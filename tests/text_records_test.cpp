@@ -1,11 +1,19 @@
 // Binary records: lengths that match, fall short, run long, and files that end early.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "library/tables/common_space.hpp"
+#include "library/tables/common_wyckoff.hpp"
 #include "library/text/text_io.hpp"
+#include "library/text/text_io_records.hpp"
+#include "tests/literal_record.hpp"
+#include "tests/table_files.hpp"
 #include "text_io_child.hpp"
 
 namespace {
@@ -37,18 +45,26 @@ std::string sample_payload() {
   return p;
 }
 
+// The arrays a record fills: 1-, 2- and 4-byte integers, logicals and characters.
 struct Targets {
-  std::vector<int8_t> bytes = std::vector<int8_t>(2, 0);
-  std::vector<int16_t> shorts = std::vector<int16_t>(2, 0);
-  std::vector<int32_t> words = std::vector<int32_t>(2, 0);
-  std::vector<sgl::Logical> flags = std::vector<sgl::Logical>(1);
-  std::vector<char> text = std::vector<char>(4, '.');
+  explicit Targets(std::size_t bytes_n = 2, std::size_t shorts_n = 2, std::size_t words_n = 2, std::size_t flags_n = 1,
+                   std::size_t text_n = 4)
+      : bytes(bytes_n, 0), shorts(shorts_n, 0), words(words_n, 0), flags(flags_n), text(text_n, '.') {}
+  std::vector<int8_t> bytes;
+  std::vector<int16_t> shorts;
+  std::vector<int32_t> words;
+  std::vector<sgl::Logical> flags;
+  std::vector<char> text;
 
-  ReadOutcome read(int unit, sgl::ReadHandling handling) {
-    return sgl::read_record(unit, {std::span<int8_t>(bytes), std::span<int16_t>(shorts),
-                                   std::span<int32_t>(words), std::span<sgl::Logical>(flags),
-                                   std::span<char>(text)},
-                            handling);
+  std::vector<sgl::RecordItem> items() {
+    return {std::span<int8_t>(bytes), std::span<int16_t>(shorts), std::span<int32_t>(words),
+            std::span<sgl::Logical>(flags), std::span<char>(text)};
+  }
+  ReadOutcome read(int unit, sgl::ReadHandling handling) { return sgl::read_record(unit, items(), handling); }
+  bool operator==(const Targets& o) const {
+    bool same = bytes == o.bytes && shorts == o.shorts && words == o.words && text == o.text;
+    for (std::size_t k = 0; k < flags.size(); ++k) same = same && flags[k].value == o.flags[k].value;
+    return same;
   }
 };
 
@@ -175,6 +191,74 @@ TEST_F(TextRecords, UnhandledOutcomesAreFatal) {
   const auto ok = text_io_test::run_driver({"record", path});
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.out, "   5 -2  4660 -1  100000 -7 T abcd\n");
+}
+
+// Arrays of every kind, each longer than the read-ahead of a unit (so that the reader takes
+// them straight from the file), read whole and cut inside every kind by a short record: the
+// reader fills exactly what the literal element-by-element decoding of the payload fills.
+TEST_F(TextRecords, LargeArraysAsTheLiteralDecoding) {
+  std::mt19937 random(20261212);
+  const std::size_t whole = 70001 + 2 * 40003 + 4 * 20001 + 4 * 3001 + 70003;
+  std::string payload(whole, '\0');
+  for (char& c : payload) c = static_cast<char>(random());
+  // Logicals of every kind of word: zero, one nonzero byte in each place, all bytes set.
+  const std::size_t logicals = 70001 + 2 * 40003 + 4 * 20001;
+  for (std::size_t k = 0; k < 3001; ++k) {
+    for (std::size_t b = 0; b < 4; ++b) payload[logicals + 4 * k + b] = k % 6 == b + 1 || k % 6 == 5 ? '\x80' : '\0';
+  }
+  const std::size_t shorts_end = 70001 + 2 * 40003;
+  for (const std::size_t length : {whole, whole - 1, logicals + 4 * 2000 + 3, shorts_end + 4 * 12345 + 2,
+                                   std::size_t{70001} + 2 * 33333 + 1, std::size_t{65537}, std::size_t{3}}) {
+    SCOPED_TRACE(length);
+    open_with(record(payload.substr(0, length), static_cast<int64_t>(length), static_cast<int64_t>(length)));
+    Targets read(70001, 40003, 20001, 3001, 70003), literal(70001, 40003, 20001, 3001, 70003);
+    int status = 0;
+    EXPECT_EQ(read.read(50, {.status = &status}), length == whole ? ReadOutcome::ok : ReadOutcome::failure);
+    sgl::testing::literal_fill_items(literal.items(), payload.substr(0, length));
+    EXPECT_TRUE(read == literal);
+    sgl::close_unit(50);
+  }
+}
+
+// The data tables read as the literal decoding reads them.
+TEST(TableRecords, CommittedTablesAsTheLiteralDecoding) {
+  auto space = std::make_unique<sgl::CommonSpace>(), space_literal = std::make_unique<sgl::CommonSpace>();
+  sgl::load_table_block(SGL_DATA_DIR, "data_space.bin", *space);
+  sgl::testing::literal_load_block(std::string(SGL_DATA_DIR) + "data_space.bin", *space_literal);
+  EXPECT_TRUE(sgl::testing::payload_of(*space) == sgl::testing::payload_of(*space_literal));
+  auto wyckoff = std::make_unique<sgl::CommonWyckoff>(), wyckoff_literal = std::make_unique<sgl::CommonWyckoff>();
+  sgl::load_table_block(SGL_DATA_DIR, "data_wyckoff.bin", *wyckoff);
+  sgl::testing::literal_load_block(std::string(SGL_DATA_DIR) + "data_wyckoff.bin", *wyckoff_literal);
+  EXPECT_TRUE(sgl::testing::payload_of(*wyckoff) == sgl::testing::payload_of(*wyckoff_literal));
+}
+
+// On a big-endian host the integers read into place have their bytes reversed; on a
+// little-endian one they stay as read.
+TEST(TableRecords, IntegersInTheHostOrder) {
+  const unsigned char file[] = {0x34, 0x12, 0xfe, 0xff, 0x78, 0x56, 0x34, 0x12};
+  unsigned char shorts[4], words[8];
+  std::copy(file, file + 4, shorts);
+  std::copy(file, file + 8, words);
+  sgl::textio::little_endian_in_place(shorts, 2, 2, std::endian::big);
+  sgl::textio::little_endian_in_place(words, 2, 4, std::endian::big);
+  EXPECT_EQ(std::vector<unsigned char>(shorts, shorts + 4), (std::vector<unsigned char>{0x12, 0x34, 0xff, 0xfe}));
+  EXPECT_EQ(std::vector<unsigned char>(words, words + 8),
+            (std::vector<unsigned char>{0xff, 0xfe, 0x12, 0x34, 0x12, 0x34, 0x56, 0x78}));
+  unsigned char bytes[2] = {0x80, 0x01}, kept[8];
+  std::copy(file, file + 8, kept);
+  sgl::textio::little_endian_in_place(bytes, 2, 1, std::endian::big);
+  sgl::textio::little_endian_in_place(kept, 2, 4, std::endian::little);
+  EXPECT_EQ(bytes[0], 0x80);
+  EXPECT_EQ(std::vector<unsigned char>(kept, kept + 8), std::vector<unsigned char>(file, file + 8));
+  // Read on this host, the integers have their values.
+  int16_t value16 = 0;
+  int32_t value32 = 0;
+  std::copy(file, file + 2, reinterpret_cast<unsigned char*>(&value16));
+  std::copy(file + 4, file + 8, reinterpret_cast<unsigned char*>(&value32));
+  sgl::textio::little_endian_in_place(&value16, 1, 2);
+  sgl::textio::little_endian_in_place(&value32, 1, 4);
+  EXPECT_EQ(value16, 0x1234);
+  EXPECT_EQ(value32, 0x12345678);
 }
 
 }  // namespace

@@ -7,7 +7,16 @@
 // matrices, site-irrep lists, isotropy entries, order-parameter directions and transformation; and
 // from the site point groups of the Wyckoff positions their site irreps and vector slots. The
 // first entry that fails is named and the run stops.
+//
+// The walk costs about what reading the tables does. A run of constant indices is accepted at
+// once when it lies within the array's leading entries that are all valid indices (counted once:
+// the tables keep their values at the front of each array and zeros after), the site-irrep lists
+// of a group's positions are checked once for each first entry however many little irreps share
+// them, and the operations of a group are looked up in a set. Wherever the quick test does not
+// accept, the entries are tested one by one as before, so the entry a stop names is the same.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,22 +47,41 @@ using sgl::entry_checks::within;
 // An index into the numeric constant table, which holds at most 1000 values.
 bool constant_index(long long value) { return within(value, 1, kConstCapacity); }
 
+// The number of leading entries of an array (in storage order) that are all constant indices.
+template <typename Table>
+long long constant_prefix(const Table& table) {
+  const auto flat = table.flat();
+  constexpr std::size_t kBlock = 64;
+  std::size_t at = 0;
+  // Whole blocks first, their invalid entries counted without a branch per entry.
+  while (at + kBlock <= flat.size()) {
+    int invalid = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) invalid += (flat[at + k] < 1) | (flat[at + k] > kConstCapacity);
+    if (invalid != 0) break;
+    at += kBlock;
+  }
+  while (at < flat.size() && constant_index(flat[at])) ++at;
+  return static_cast<long long>(at);
+}
+
+// Whether the entries from..from + count - 1 (0-based, in storage order) lie within a prefix.
+bool within_prefix(long long from, long long count, long long prefix) { return from >= 0 && from + count <= prefix; }
+
 class Validator {
  public:
-  Validator(const Tables& t, std::string_view directory)
-      : t_(t), stored_checked_(kIrrepCount + 1, false), opd_checked_(kOpdCount + 1, false) {
-    // Each array's file, for the stop that names a failing entry.
-    auto add = [&](const auto& block, const char* file) {
-      const std::string path = sgl::table_file_path(directory, file);
-      std::decay_t<decltype(block)>::for_each_array(block, [&](const char* name, const auto&) { file_of_[name] = path; });
-    };
-    add(t.space, "data_space.bin");
-    add(t.wyckoff, "data_wyckoff.bin");
-    add(t.image, "data_images.bin");
-    add(t.irrep, "data_irreps.bin");
-    add(t.little, "data_little.bin");
-    add(t.isotropy, "data_isotropy.bin");
-  }
+  Validator(const Tables& t, std::string_view directory, ModeCheckWork& work)
+      : t_(t),
+        directory_(directory),
+        work_(work),
+        stored_checked_(kIrrepCount + 1, false),
+        opd_checked_(kOpdCount + 1, false),
+        little_lists_checked_(47000 + 1, 0),
+        irrep_matrix_prefix_(constant_prefix(t.irrep.irrep_matrix_element)),
+        little_transform_prefix_(constant_prefix(t.little.little_irrep_transform_value)),
+        small_1d_prefix_(constant_prefix(t.little.small_irrep_1d_value)),
+        small_matrix_prefix_(constant_prefix(t.little.small_irrep_matrix_value)),
+        image_transform_prefix_(constant_prefix(t.image.image_transform_value)),
+        opd_component_prefix_(constant_prefix(t.image.opd_vector_component)) {}
 
   void run() {
     // The second label that every induced irrep prints.
@@ -68,27 +96,48 @@ class Validator {
 
  private:
   [[noreturn]] void bad(const char* array, std::initializer_list<int> indices, int whole = 0) const {
-    const auto found = file_of_.find(array);
-    sgl::bad_table_entry(found != file_of_.end() ? std::string_view(found->second) : std::string_view(), array, indices,
+    // The file of each array, for the stop that names the failing entry.
+    std::map<std::string_view, std::string> file_of;
+    auto add = [&](const auto& block, const char* file) {
+      const std::string path = sgl::table_file_path(directory_, file);
+      std::decay_t<decltype(block)>::for_each_array(block, [&](const char* name, const auto&) { file_of[name] = path; });
+    };
+    add(t_.space, "data_space.bin");
+    add(t_.wyckoff, "data_wyckoff.bin");
+    add(t_.image, "data_images.bin");
+    add(t_.irrep, "data_irreps.bin");
+    add(t_.little, "data_little.bin");
+    add(t_.isotropy, "data_isotropy.bin");
+    const auto found = file_of.find(array);
+    sgl::bad_table_entry(found != file_of.end() ? std::string_view(found->second) : std::string_view(), array, indices,
                          whole);
   }
 
+  // Counts a quick test of a run of constant indices and returns whether it accepted the run.
+  bool quick(bool accepted) {
+    ++(accepted ? work_.runs_at_once : work_.runs_one_by_one);
+    return accepted;
+  }
+
   // The number of cells of an isotropy entry's superlattice: the determinant of its basis.
-  int superlattice_cells(int e) const {
-    sgl::Mat3i s{};
-    for (int j = 1; j <= 3; ++j)
-      for (int i = 1; i <= 3; ++i) sgl::m3(s, i, j) = t_.isotropy.isotropy_superlattice(i, j, e);
-    return sgl::ndet(s);
+  long long superlattice_cells(int e) const {
+    const int8_t* m = &t_.isotropy.isotropy_superlattice(1, 1, e);  // by columns
+    const auto at = [&](int i, int j) { return static_cast<long long>(m[3 * (j - 1) + i - 1]); };
+    return at(1, 1) * (at(2, 2) * at(3, 3) - at(2, 3) * at(3, 2)) - at(1, 2) * (at(2, 1) * at(3, 3) - at(2, 3) * at(3, 1)) +
+           at(1, 3) * (at(2, 1) * at(3, 2) - at(2, 2) * at(3, 1));
   }
 
   int group_order(int g) const { return t_.space.pg_order(t_.space.sg_point_group(g)); }
 
-  bool group_has_point_op(int g, int p) const {
-    const int first = t_.space.sg_first_op(g);
-    for (int r = first; r < first + group_order(g); ++r) {
-      if (t_.space.sg_op_table(5, r) == p) return true;
+  // Whether point operation p is one of group g's (its operations made into a set once per group).
+  bool group_has_point_op(int g, int p) {
+    if (ops_of_ != g) {
+      ops_.fill(false);
+      const int first = t_.space.sg_first_op(g);
+      for (int r = first; r < first + group_order(g); ++r) ops_[static_cast<std::size_t>(t_.space.sg_op_table(5, r))] = true;
+      ops_of_ = g;
     }
-    return false;
+    return within(p, 1, sgl::kPointOpCount) && ops_[static_cast<std::size_t>(p)];
   }
 
   void check_kvector_lists() {
@@ -150,27 +199,44 @@ class Validator {
     }
   }
 
-  // A site-irrep list of each position of group g: entries first .. first + count - 1.
+  // A site-irrep list of each position of group g: entries first .. first + count - 1. With
+  // checked, the lists of (first, g) already checked for another irrep are not checked again
+  // (checked[first] holds the group they were checked for; the little irreps of a group share
+  // lists, the stored irreps do not).
   template <typename StartArray, typename CountArray, typename SiteArray, typename MultiplicityArray>
   void check_site_lists(int g, const char* first_name, long long first, long long entry_extent,
                         std::initializer_list<int> owner, const StartArray& start, const char* start_name,
                         const CountArray& count, const char* count_name, const SiteArray& site,
                         const char* site_name, const MultiplicityArray& multiplicity, const char* multiplicity_name,
-                        long long site_extent) {
+                        long long site_extent, std::vector<uint8_t>* checked) {
     const int positions = t_.wyckoff.wyc_count(g);
     if (!run_ok(first, positions, entry_extent)) bad(first_name, owner);
-    for (int w = 1; w <= positions; ++w) {
-      const int e = static_cast<int>(first + w - 1);
-      const int n = count(e);
+    if (positions == 0) return;
+    if (checked != nullptr && (*checked)[static_cast<std::size_t>(first)] == g) {
+      ++work_.site_lists_repeated;
+      return;
+    }
+    // The entries of the positions follow one another, and so do the entries of one list.
+    const auto* counts = &count(static_cast<int>(first));
+    const auto* starts = &start(static_cast<int>(first));
+    const int position_first = t_.wyckoff.wyc_first(g);
+    for (int w = 0; w < positions; ++w) {
+      const int e = static_cast<int>(first) + w;
+      const int n = counts[w];
       if (n < 0) bad(count_name, {e});
-      if (!run_ok(start(e), n, site_extent)) bad(start_name, {e});
-      const int pg = t_.wyckoff.wyc_site_point_group(t_.wyckoff.wyc_first(g) + w - 1);
-      for (int s = start(e); s < start(e) + n; ++s) {
-        if (!within(site(s), 1, t_.wyckoff.pg_irrep_count(pg))) bad(site_name, {s});
+      const int from = starts[w];
+      if (!run_ok(from, n, site_extent)) bad(start_name, {e});
+      if (n == 0) continue;
+      const int site_irreps = t_.wyckoff.pg_irrep_count(t_.wyckoff.wyc_site_point_group(position_first + w));
+      const auto* sites = &site(from);
+      const auto* multiplicities = &multiplicity(from);
+      for (int k = 0; k < n; ++k) {
+        if (!within(sites[k], 1, site_irreps)) bad(site_name, {from + k});
         // A listed site irrep occurs: the mode counts are multiples of its multiplicity.
-        if (multiplicity(s) < 1) bad(multiplicity_name, {s});
+        if (multiplicities[k] < 1) bad(multiplicity_name, {from + k});
       }
     }
+    if (checked != nullptr) (*checked)[static_cast<std::size_t>(first)] = static_cast<uint8_t>(g);
   }
 
   void check_k(int g, int j) {
@@ -220,7 +286,7 @@ class Validator {
 
     const long long transform = lt.little_irrep_transform_start(l);
     if (irrep == 0 && reality != 1 && transform == 0) bad("little_irrep_transform_start", {l});
-    if (transform != 0) {
+    if (transform != 0 && !quick(within_prefix(2 * (transform - 1), 2LL * dim * dim, little_transform_prefix_))) {
       if (!run_ok(transform, static_cast<long long>(dim) * dim, 12200)) {
         bad("little_irrep_transform_start", {l});
       }
@@ -239,7 +305,8 @@ class Validator {
       check_site_lists(g, "little_irrep_wyc_first", lt.little_irrep_wyc_first(l), 47000, {l},
                      lt.little_irrep_wyc_list_start, "little_irrep_wyc_list_start", lt.little_irrep_wyc_list_count,
                      "little_irrep_wyc_list_count", lt.little_irrep_wyc_site_irrep, "little_irrep_wyc_site_irrep",
-                       lt.little_irrep_wyc_multiplicity, "little_irrep_wyc_multiplicity", 104000);
+                       lt.little_irrep_wyc_multiplicity, "little_irrep_wyc_multiplicity", 104000,
+                       &little_lists_checked_);
     }
     if (irrep != 0) check_stored(g, l, irrep, reality, dim);
   }
@@ -248,13 +315,15 @@ class Validator {
     const CommonLittle& lt = t_.little;
     const long long chars = static_cast<long long>(lt.small_irrep_1d_start(j, g)) + static_cast<long long>(m - 1) * nlittle;
     if (!run_ok(chars, nlittle, 11200)) bad("small_irrep_1d_start", {j, g});
-    for (long long e = chars; e < chars + nlittle; ++e) {
-      for (int part = 1; part <= 2; ++part) {
-        if (!constant_index(lt.small_irrep_1d_value(part, e))) bad("small_irrep_1d_value", {part, static_cast<int>(e)});
+    if (!quick(within_prefix(2 * (chars - 1), 2LL * nlittle, small_1d_prefix_))) {
+      for (long long e = chars; e < chars + nlittle; ++e) {
+        for (int part = 1; part <= 2; ++part) {
+          if (!constant_index(lt.small_irrep_1d_value(part, e))) bad("small_irrep_1d_value", {part, static_cast<int>(e)});
+        }
       }
     }
-    if (s > 1) {
-      const long long start = lt.small_irrep_matrix_start(l);
+    const long long start = lt.small_irrep_matrix_start(l);
+    if (s > 1 && !quick(within_prefix(2 * (start - 1), 2LL * nlittle * s * s, small_matrix_prefix_))) {
       if (!run_ok(start, static_cast<long long>(nlittle) * s * s, 107000)) bad("small_irrep_matrix_start", {l});
       for (long long e = start; e < start + static_cast<long long>(nlittle) * s * s; ++e) {
         for (int part = 1; part <= 2; ++part) {
@@ -283,8 +352,10 @@ class Validator {
       const long long start = t_.image.image_transform_start(image);
       const long long values = 2LL * n * n;
       if (!run_ok(start, values, 4840)) bad("image_transform_start", {image});
-      for (long long x = start; x < start + values; ++x) {
-        if (!constant_index(t_.image.image_transform_value(x))) bad("image_transform_value", {static_cast<int>(x)});
+      if (!quick(within_prefix(start - 1, values, image_transform_prefix_))) {
+        for (long long x = start; x < start + values; ++x) {
+          if (!constant_index(t_.image.image_transform_value(x))) bad("image_transform_value", {static_cast<int>(x)});
+        }
       }
     }
 
@@ -296,7 +367,12 @@ class Validator {
     const long long first = ir.irrep_matrix_first(i);
     const int entries = 3 + group_order(g);
     if (!run_ok(first, entries, 80000)) bad("irrep_matrix_first", {i});
-    for (long long e = first; e < first + entries; ++e) {
+    // All at once when every matrix lies within the leading constant indices.
+    const int32_t* starts = &ir.irrep_matrix_start(static_cast<int>(first));
+    const auto [lowest, highest] = std::minmax_element(starts, starts + entries);
+    const bool all_valid =
+        quick(within_prefix(*lowest - 1LL, *highest - *lowest + static_cast<long long>(n) * n, irrep_matrix_prefix_));
+    for (long long e = first; !all_valid && e < first + entries; ++e) {
       const long long start = ir.irrep_matrix_start(e);
       if (!run_ok(start, static_cast<long long>(n) * n, 170000)) bad("irrep_matrix_start", {static_cast<int>(e)});
       for (long long x = start; x < start + static_cast<long long>(n) * n; ++x) {
@@ -307,7 +383,8 @@ class Validator {
     const sgl::CommonWyckoff& w = t_.wyckoff;
     check_site_lists(g, "irrep_wyc_first", w.irrep_wyc_first(i), 44000, {i}, w.irrep_wyc_list_start,
                      "irrep_wyc_list_start", w.irrep_wyc_list_count, "irrep_wyc_list_count", w.irrep_wyc_site_irrep,
-                     "irrep_wyc_site_irrep", w.irrep_wyc_multiplicity, "irrep_wyc_multiplicity", 61000);
+                     "irrep_wyc_site_irrep", w.irrep_wyc_multiplicity, "irrep_wyc_multiplicity", 61000,
+                     nullptr);
 
     // Isotropy entries and their order-parameter directions.
     const CommonIsotropy& iso = t_.isotropy;
@@ -335,19 +412,32 @@ class Validator {
     if (!within(count, 1, kMaxInducedDimension)) bad("opd_parameter_count", {o});
     const long long start = im.opd_vector_start(o);
     if (!run_ok(start, static_cast<long long>(dim) * count, 27300)) bad("opd_vector_start", {o});
-    for (long long x = start; x < start + static_cast<long long>(dim) * count; ++x) {
-      if (!constant_index(im.opd_vector_component(x))) bad("opd_vector_component", {static_cast<int>(x)});
+    if (!quick(within_prefix(start - 1, static_cast<long long>(dim) * count, opd_component_prefix_))) {
+      for (long long x = start; x < start + static_cast<long long>(dim) * count; ++x) {
+        if (!constant_index(im.opd_vector_component(x))) bad("opd_vector_component", {static_cast<int>(x)});
+      }
     }
   }
 
   const Tables& t_;
+  std::string_view directory_;
+  ModeCheckWork& work_;
   std::vector<bool> stored_checked_;
   std::vector<bool> opd_checked_;
-  std::map<std::string_view, std::string> file_of_;
+  std::vector<uint8_t> little_lists_checked_;  // group numbers, 1 to 230
+  // The leading constant indices of the arrays of constant indices.
+  long long irrep_matrix_prefix_, little_transform_prefix_, small_1d_prefix_, small_matrix_prefix_,
+      image_transform_prefix_, opd_component_prefix_;
+  // The point operations of group ops_of_ (0: none yet).
+  std::array<bool, sgl::kPointOpCount + 1> ops_{};
+  int ops_of_ = 0;
 };
 
 }  // namespace
 
-void validate_mode_tables(const Tables& t, std::string_view directory) { Validator(t, directory).run(); }
+void validate_mode_tables(const Tables& t, std::string_view directory, ModeCheckWork* work) {
+  ModeCheckWork counted;
+  Validator(t, directory, work != nullptr ? *work : counted).run();
+}
 
 }  // namespace vibrex

@@ -1,26 +1,24 @@
 // Storage and loading of the four mode-analysis table blocks.
 #include "vibrex/mode_tables.hpp"
 
+#include "library/tables/table_memory.hpp"
+
 namespace vibrex {
 
 CommonImage& common_image() {
-  static CommonImage block;
-  return block;
+  return sgl::program_block<CommonImage>();
 }
 
 CommonIrrep& common_irrep() {
-  static CommonIrrep block;
-  return block;
+  return sgl::program_block<CommonIrrep>();
 }
 
 CommonLittle& common_little() {
-  static CommonLittle block;
-  return block;
+  return sgl::program_block<CommonLittle>();
 }
 
 CommonIsotropy& common_isotropy() {
-  static CommonIsotropy block;
-  return block;
+  return sgl::program_block<CommonIsotropy>();
 }
 
 Tables program_tables() {

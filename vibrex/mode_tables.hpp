@@ -185,10 +185,18 @@ Tables program_tables();
 void load_mode_tables(std::string_view directory, CommonImage& image, CommonIrrep& irrep, CommonLittle& little,
                       CommonIsotropy& isotropy);
 
+// What the quick paths of the checks below took on, for their tests.
+struct ModeCheckWork {
+  long long runs_at_once = 0;         // runs of constant indices within the leading valid entries
+  long long runs_one_by_one = 0;      // runs of constant indices tested entry by entry
+  long long site_lists_repeated = 0;  // site lists of a first entry and group checked before
+};
+
 // Checks everything that the analysis can reach from a (space group, k index, slot) and from the
 // site point groups of the Wyckoff positions (see mode_table_validation.cpp); the first entry that
 // fails is named in one line with its file in the directory ("Error: invalid data table entry
-// name(i,...) in <directory>data_little.bin") and the run stops.
-void validate_mode_tables(const Tables& t, std::string_view directory = "");
+// name(i,...) in <directory>data_little.bin") and the run stops. work, when given, receives what
+// the quick paths took on.
+void validate_mode_tables(const Tables& t, std::string_view directory = "", ModeCheckWork* work = nullptr);
 
 }  // namespace vibrex

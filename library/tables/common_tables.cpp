@@ -6,16 +6,23 @@
 // codes of the matrices, products and inverses that are those of the matrices, operator lists
 // that are groups), so that no reader can be led outside an array, into an endless loop or to a
 // confident wrong answer by a damaged or foreign data file. The first entry that fails is named,
-// with its file, in one line and the run stops. The checks take about a millisecond, most of it
-// the closure of the operator lists; reading the files takes several times as long.
+// with its file, in one line and the run stops. The checks cost about what reading the file does
+// (a few tenths of a millisecond): each matrix is read once, an operator list is shown closed from
+// the products of its generators (the products of every pair, which name a fault, are tested only
+// where that cannot show it), and a setting transform that repeats the one before is not tested
+// again.
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "library/tables/common_space.hpp"
 #include "library/tables/common_wyckoff.hpp"
 #include "library/tables/entry_checks.hpp"
+#include "library/tables/space_checks.hpp"
 #include "library/tables/table_loader.hpp"
+#include "library/tables/table_memory.hpp"
 
 namespace sgl {
 
@@ -53,10 +60,10 @@ int64_t& at(Mat& m, int i, int j) { return m[static_cast<std::size_t>(3 * (j - 1
 int64_t at(const Mat& m, int i, int j) { return m[static_cast<std::size_t>(3 * (j - 1) + i - 1)]; }
 
 Mat product(const Mat& a, const Mat& b) {
-  Mat r{};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= 3; ++k) at(r, i, j) += at(a, i, k) * at(b, k, j);
+  Mat r;
+  for (std::size_t j = 0; j < 3; ++j) {
+    for (std::size_t i = 0; i < 3; ++i) r[3 * j + i] = a[i] * b[3 * j] + a[3 + i] * b[3 * j + 1] + a[6 + i] * b[3 * j + 2];
+  }
   return r;
 }
 
@@ -104,18 +111,55 @@ Mat lattice_matrix(const CommonSpace& s, int n, int l) {
 // The point-operation list of a Bravais type: hexagonal for hP and hR, cubic for the others.
 int type_list(int l) { return l == kHexagonalType || l == kRhombohedralType ? 2 : 1; }
 
-// Point operation k on the primitive basis of Bravais type l, P^-1 R P, times the type's first
-// denominator: matrix 1 times R times matrix 2.
-Mat primitive_rotation(const CommonSpace& s, int k, int l) {
-  return product(product(lattice_matrix(s, 1, l), rotation(s, k)), lattice_matrix(s, 2, l));
-}
+// The matrices of a block's point operations, read once: each rotation, each rotation on the
+// primitive basis of each Bravais type (made when first asked for), and whether the rotations of
+// each list are distinct.
+class PointMatrices {
+ public:
+  explicit PointMatrices(const CommonSpace& s) : s_(s) {
+    for (int k = 1; k <= kPointOpCount; ++k) rot_[static_cast<std::size_t>(k)] = rotation(s, k);
+    for (int l = 1; l <= kBravaisTypeCount; ++l) {
+      for (int n = 1; n <= 2; ++n) lattice_[static_cast<std::size_t>(2 * l + n - 1)] = lattice_matrix(s, n, l);
+    }
+    for (int a = 1; a <= kPointOpCount; ++a) {
+      for (int b = 1; b < a; ++b) {
+        if (op_list(a) == op_list(b) && rot(a) == rot(b)) lists_distinct_ = false;
+      }
+    }
+  }
+
+  const Mat& rot(int k) const { return rot_[static_cast<std::size_t>(k)]; }
+
+  // Point operation k on the primitive basis of Bravais type l, P^-1 R P, times the type's first
+  // denominator: matrix 1 times R times matrix 2.
+  const Mat& primitive(int k, int l) {
+    const std::size_t at = static_cast<std::size_t>(k * (kBravaisTypeCount + 1) + l);
+    if (!made_[at]) {
+      primitive_[at] = product(product(lattice_[static_cast<std::size_t>(2 * l)], rot(k)), lattice_[static_cast<std::size_t>(2 * l + 1)]);
+      made_[at] = true;
+    }
+    return primitive_[at];
+  }
+
+  // No two point operations of one list have the same matrix.
+  bool lists_distinct() const { return lists_distinct_; }
+
+ private:
+  static constexpr std::size_t kPairs = (kPointOpCount + 1) * (kBravaisTypeCount + 1);
+  const CommonSpace& s_;
+  std::array<Mat, kPointOpCount + 1> rot_{};
+  std::array<Mat, 2 * kBravaisTypeCount + 2> lattice_{};  // matrices 1 and 2 of each type
+  std::array<Mat, kPairs> primitive_{};
+  std::array<bool, kPairs> made_{};
+  bool lists_distinct_ = true;
+};
 
 // The code that the primitive tables must hold for point operation k and Bravais type l: that of
-// P^-1 R P (primitive_rotation over the denominator) when k is in the type's list and that
+// P^-1 R P (the primitive matrix over the denominator) when k is in the type's list and that
 // matrix has entries -1, 0, 1; else 0.
-int32_t primitive_code(const CommonSpace& s, int k, int l) {
+int32_t primitive_code(const CommonSpace& s, PointMatrices& m, int k, int l) {
   if (op_list(k) != type_list(l)) return 0;
-  const Mat q = primitive_rotation(s, k, l);
+  const Mat& q = m.primitive(k, l);
   const int64_t den = s.lattice_transform_den(1, l);
   Mat r{};
   for (std::size_t e = 0; e < 9; ++e) {
@@ -126,10 +170,114 @@ int32_t primitive_code(const CommonSpace& s, int k, int l) {
   return code < 0 ? 0 : code;
 }
 
+// Operator records of a group's list by point operation; 0 for the operations not in it.
+using RecordOf = std::array<int, kPointOpCount + 1>;
+
+RecordOf records_by_operation(const CommonSpace& s, int first, int order) {
+  RecordOf record_of{};
+  for (int r = first; r < first + order; ++r) record_of[static_cast<std::size_t>(s.sg_op_table(5, r))] = r;
+  return record_of;
+}
+
+// Whether (R_a | t_a)(R_b | t_b) = (R_a R_b | R_a t_b + t_a), for the records ra and rb of a list,
+// is the listed operator of R_a R_b up to a lattice vector, the rotations taken on the primitive
+// basis of the type (q: R_a there, times den). 0 when it is; else the row of sg_op_table(., rb)
+// that the fault is named by: 5 when R_a R_b is not in the list, else the first component of
+// the translation that differs.
+int product_fault(const CommonSpace& s, const Mat& q, int64_t den, const RecordOf& record_of, int ra, int rb) {
+  // The five entries of a record: translation numerators, denominator, point operation.
+  const int8_t* a = &s.sg_op_table(1, ra);
+  const int8_t* b = &s.sg_op_table(1, rb);
+  const int rc = record_of[static_cast<std::size_t>(s.point_op_product(a[4], b[4]))];
+  if (rc == 0) return 5;
+  const int8_t* c = &s.sg_op_table(1, rc);
+  const int64_t da = a[3], db = b[3], dc = c[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    const int64_t rt = q[i] * b[0] + q[3 + i] * b[1] + q[6 + i] * b[2];
+    // R_a t_b = rt / (den db); the sum over the common denominator den da db dc.
+    const int64_t sum = rt * da * dc + a[i] * den * db * dc - c[i] * den * da * db;
+    if (sum % (den * da * db * dc) != 0) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// The closure of group g's operator list tested on every ordered pair: the entry
+// sg_op_table(i, rb) of the first pair (rb, then ra) whose product is not in the list up to a
+// lattice vector; {0, 0} when the list is closed.
+std::array<int, 2> closure_fault(const CommonSpace& s, PointMatrices& m, int g) {
+  const int first = s.sg_first_op(g);
+  const int order = s.pg_order(s.sg_point_group(g));
+  const int l = s.sg_bravais(g);
+  const int64_t den = s.lattice_transform_den(1, l);
+  const RecordOf record_of = records_by_operation(s, first, order);
+  for (int rb = first; rb < first + order; ++rb) {
+    for (int ra = first; ra < first + order; ++ra) {
+      const int fault = product_fault(s, m.primitive(s.sg_op_table(5, ra), l), den, record_of, ra, rb);
+      if (fault != 0) return {fault, rb};
+    }
+  }
+  return {0, 0};
+}
+
+// Whether group g's operator list is closed, decided from a generating set of its point
+// operations in |A| n products instead of n^2. With t(a) the translation of the operator of
+// point operation a, closure is t(ab) = R_a t(b) + t(a) up to a lattice vector for all a, b of the
+// list. When it holds for every a of a set A and every b, it holds for every product a h of
+// elements of A (by induction on h): R_a R_h t(b) = R_a (t(hb) - t(h) + z) = t(ahb) - t(ah) + z',
+// where z' is a lattice vector because R_a is integral on the primitive basis (tested for each
+// a); so it holds for the whole list once A generates it. A is taken greedily: each operation of
+// the list that the group of the earlier ones does not reach (each at least doubles that group,
+// so there are at most 5). This relies on what the checks before it proved: the records' point
+// operations are distinct operations of the group's list with the identity first, the products of
+// the table are those of the matrices, and the lattice matrices are inverse to each other up to
+// the denominator; and on the matrices of each list being distinct. False when the test cannot
+// tell (the list then takes the test of every pair, which names the fault).
+bool closed_by_generators(const CommonSpace& s, PointMatrices& m, int g) {
+  if (!m.lists_distinct()) return false;
+  const int first = s.sg_first_op(g);
+  const int order = s.pg_order(s.sg_point_group(g));
+  const int l = s.sg_bravais(g);
+  const int64_t den = s.lattice_transform_den(1, l);
+  const RecordOf record_of = records_by_operation(s, first, order);
+  std::array<bool, kPointOpCount + 1> reached{};
+  std::array<int, kMaxGroupOrder> members{};  // the point operations of the group reached so far
+  std::array<int, kMaxGroupOrder> generators{};
+  int size = 1, count = 0;
+  members[0] = s.sg_op_table(5, first);
+  reached[static_cast<std::size_t>(members[0])] = true;
+  for (int ra = first + 1; ra < first + order && size < order; ++ra) {
+    const int a = s.sg_op_table(5, ra);
+    if (reached[static_cast<std::size_t>(a)]) continue;
+    const Mat& q = m.primitive(a, l);
+    for (const int64_t x : q) {
+      if (x % den != 0) return false;
+    }
+    for (int rb = first; rb < first + order; ++rb) {
+      if (product_fault(s, q, den, record_of, ra, rb) != 0) return false;
+    }
+    generators[static_cast<std::size_t>(count++)] = a;
+    // The group reached: the members so far closed under products with every generator on the
+    // left; each product is in the list, as the test above showed.
+    for (int k = 0; k < size; ++k) {
+      for (int j = 0; j < count; ++j) {
+        const int p = s.point_op_product(generators[static_cast<std::size_t>(j)], members[static_cast<std::size_t>(k)]);
+        if (!reached[static_cast<std::size_t>(p)]) {
+          reached[static_cast<std::size_t>(p)] = true;
+          members[static_cast<std::size_t>(size++)] = p;
+        }
+      }
+    }
+  }
+  // Every operation of the list is reached: each one was reached or became a generator, which
+  // the group reaches too.
+  return true;
+}
+
 // The checks of one block, each naming the file in its stop.
 class SpaceCheck {
  public:
-  SpaceCheck(const CommonSpace& s, std::string_view file) : s_(s), file_(file) {}
+  SpaceCheck(const CommonSpace& s, std::string_view file, space_checks::Work& work)
+      : s_(s), file_(file), matrices_(std::make_unique<PointMatrices>(s)), m_(*matrices_), work_(work) {}
 
   void run() {
     check_rotations();
@@ -154,16 +302,16 @@ class SpaceCheck {
       for (int j = 1; j <= 3; ++j)
         for (int i = 1; i <= 3; ++i)
           if (!within(s_.point_op_rot(i, j, k), -1, 1)) bad("point_op_rot", {i, j, k});
-      const int64_t d = det(rotation(s_, k));
+      const int64_t d = det(m_.rot(k));
       if (d != 1 && d != -1) bad("point_op_rot", {k}, 2);
       if ((d == 1) != s_.point_op_proper(k).value) bad("point_op_proper", {k});
     }
     // The identity and the inversion of both lists, which the routines name by number.
     for (int k : {1, kHexagonalListFirst}) {
-      if (rotation(s_, k) != scalar(1)) bad("point_op_rot", {k}, 2);
+      if (m_.rot(k) != scalar(1)) bad("point_op_rot", {k}, 2);
     }
     for (int k : {25, 61}) {
-      if (rotation(s_, k) != scalar(-1)) bad("point_op_rot", {k}, 2);
+      if (m_.rot(k) != scalar(-1)) bad("point_op_rot", {k}, 2);
     }
   }
 
@@ -171,13 +319,13 @@ class SpaceCheck {
   void check_point_operations() {
     for (int a = 1; a <= kPointOpCount; ++a) {
       const int inverse = s_.point_op_inverse(a);
-      if (op_list(inverse) != op_list(a) || product(rotation(s_, inverse), rotation(s_, a)) != scalar(1)) {
+      if (op_list(inverse) != op_list(a) || product(m_.rot(inverse), m_.rot(a)) != scalar(1)) {
         bad("point_op_inverse", {a});
       }
       for (int b = 1; b <= kPointOpCount; ++b) {
         if (op_list(a) != op_list(b)) continue;
         const int p = s_.point_op_product(a, b);
-        if (op_list(p) != op_list(a) || rotation(s_, p) != product(rotation(s_, a), rotation(s_, b))) {
+        if (op_list(p) != op_list(a) || m_.rot(p) != product(m_.rot(a), m_.rot(b))) {
           bad("point_op_product", {a, b});
         }
       }
@@ -189,7 +337,7 @@ class SpaceCheck {
   // disagrees with the rest of its kind (or, in a kind of two, takes another kind's key).
   void check_keys() {
     std::array<int64_t, kPointOpCount + 1> kinds{};
-    for (int a = 1; a <= kPointOpCount; ++a) kinds[static_cast<std::size_t>(a)] = det(rotation(s_, a)) * 10 + trace(rotation(s_, a));
+    for (int a = 1; a <= kPointOpCount; ++a) kinds[static_cast<std::size_t>(a)] = det(m_.rot(a)) * 10 + trace(m_.rot(a));
     const auto kind = [&](int a) { return kinds[static_cast<std::size_t>(a)]; };
     for (int a = 1; a <= kPointOpCount; ++a) {
       if (!within(s_.point_op_key(a), 1, kMaxKey)) bad("point_op_key", {a});
@@ -258,11 +406,11 @@ class SpaceCheck {
   // Each code table holds the codes of the point operations' matrices in its axes.
   void check_codes() {
     for (int k = 1; k <= kPointOpCount; ++k) {
-      if (s_.conv_matrix_code(k) != matrix_code(rotation(s_, k))) bad("conv_matrix_code", {k});
-      const int32_t rhomb = op_list(k) == 2 ? primitive_code(s_, k, kRhombohedralType) : 0;
+      if (s_.conv_matrix_code(k) != matrix_code(m_.rot(k))) bad("conv_matrix_code", {k});
+      const int32_t rhomb = op_list(k) == 2 ? primitive_code(s_, m_, k, kRhombohedralType) : 0;
       if (s_.rhomb_matrix_code(k) != rhomb) bad("rhomb_matrix_code", {k});
       for (int l = 1; l <= kBravaisTypeCount; ++l) {
-        const int32_t code = primitive_code(s_, k, l);
+        const int32_t code = primitive_code(s_, m_, k, l);
         for (int b = 1; b <= 4; ++b) {
           if (s_.prim_matrix_code(k, l, b) != code) bad("prim_matrix_code", {k, l, b});
         }
@@ -308,30 +456,15 @@ class SpaceCheck {
     }
     if (key != s_.point_group_key(pg)) bad("sg_point_group", {g});
 
-    // Closure: (R_a | t_a)(R_b | t_b) = (R_a R_b | R_a t_b + t_a) must be the listed operator of
-    // R_a R_b up to a lattice vector, the rotations taken on the primitive basis of the type.
-    const int l = s_.sg_bravais(g);
-    const int64_t den = s_.lattice_transform_den(1, l);
-    std::array<Mat, kMaxGroupOrder> rotations{};
-    for (int ra = first; ra < first + order; ++ra) {
-      rotations[static_cast<std::size_t>(ra - first)] = primitive_rotation(s_, s_.sg_op_table(5, ra), l);
+    // Closed under products modulo the lattice: decided from generators where that can be, else
+    // from every pair, which names the first fault.
+    if (closed_by_generators(s_, m_, g)) {
+      ++work_.lists_by_generators;
+      return;
     }
-    for (int rb = first; rb < first + order; ++rb) {
-      for (int ra = first; ra < first + order; ++ra) {
-        const int a = s_.sg_op_table(5, ra);
-        const int rc = record_of[static_cast<std::size_t>(s_.point_op_product(a, s_.sg_op_table(5, rb)))];
-        if (rc == 0) bad("sg_op_table", {5, rb});
-        const Mat& q = rotations[static_cast<std::size_t>(ra - first)];
-        const int64_t da = s_.sg_op_table(4, ra), db = s_.sg_op_table(4, rb), dc = s_.sg_op_table(4, rc);
-        for (int i = 1; i <= 3; ++i) {
-          int64_t rt = 0;
-          for (int j = 1; j <= 3; ++j) rt += at(q, i, j) * s_.sg_op_table(j, rb);
-          // R_a t_b = rt / (den db); the sum over the common denominator den da db dc.
-          const int64_t sum = rt * da * dc + s_.sg_op_table(i, ra) * den * db * dc - s_.sg_op_table(i, rc) * den * da * db;
-          if (sum % (den * da * db * dc) != 0) bad("sg_op_table", {i, rb});
-        }
-      }
-    }
+    ++work_.lists_by_pairs;
+    const std::array<int, 2> fault = closure_fault(s_, m_, g);
+    if (fault[0] != 0) bad("sg_op_table", {fault[0], fault[1]});
   }
 
   void check_space_groups() {
@@ -375,40 +508,46 @@ class SpaceCheck {
     }
   }
 
-  // A pair of OP_MATRIX: positive corners, row 4 otherwise zero, and the two mutually inverse up
-  // to the product of their corners.
-  template <typename Entry>
-  bool transform_pair_ok(Entry entry) const {
-    std::array<std::array<int64_t, 16>, 2> m{};
-    for (int k = 1; k <= 2; ++k)
-      for (int j = 1; j <= 4; ++j)
-        for (int i = 1; i <= 4; ++i) m[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(4 * (j - 1) + i - 1)] = entry(i, j, k);
-    for (const auto& t : m) {
+  // A pair of OP_MATRIX, its 32 entries in storage order (two 4 x 4 matrices by columns):
+  // positive corners, row 4 otherwise zero, and the two mutually inverse up to the product of
+  // their corners.
+  static bool transform_pair_ok(const int32_t* pair) {
+    const int32_t* a = pair;
+    const int32_t* b = pair + 16;
+    for (const int32_t* t : {a, b}) {
       if (t[15] < 1 || t[3] != 0 || t[7] != 0 || t[11] != 0) return false;
     }
-    const int64_t corner = m[0][15] * m[1][15];
+    const int64_t corner = int64_t{a[15]} * b[15];
     for (int i = 0; i < 4; ++i) {
       for (int j = 0; j < 4; ++j) {
         int64_t sum = 0;
-        for (int k = 0; k < 4; ++k) sum += m[0][static_cast<std::size_t>(4 * k + i)] * m[1][static_cast<std::size_t>(4 * j + k)];
+        for (int k = 0; k < 4; ++k) sum += int64_t{a[4 * k + i]} * b[4 * j + k];
         if (sum != (i == j ? corner : 0)) return false;
       }
     }
     return true;
   }
 
+  // Most pairs repeat the one before (1,724 of the 1,840 of the groups are the identity): a pair
+  // equal to the last one that passed passes.
   void check_setting_transforms() {
+    const int32_t* passed = nullptr;
+    const auto ok = [&](const int32_t* pair) {
+      if (passed != nullptr && std::equal(pair, pair + 32, passed)) {
+        ++work_.transforms_repeated;
+        return true;
+      }
+      if (!transform_pair_ok(pair)) return false;
+      passed = pair;
+      return true;
+    };
     for (int slot = 1; slot <= 8; ++slot) {
       for (int g = 1; g <= kSpaceGroupCount; ++g) {
-        if (!transform_pair_ok([&](int i, int j, int k) { return s_.setting_transform(i, j, k, g, slot); })) {
-          bad("setting_transform", {g, slot}, 3);
-        }
+        if (!ok(&s_.setting_transform(1, 1, 1, g, slot))) bad("setting_transform", {g, slot}, 3);
       }
     }
     for (int e = 1; e <= s_.setting_count(); ++e) {
-      if (!transform_pair_ok([&](int i, int j, int k) { return s_.setting_entry_transform(i, j, k, e); })) {
-        bad("setting_entry_transform", {e}, 3);
-      }
+      if (!ok(&s_.setting_entry_transform(1, 1, 1, e))) bad("setting_entry_transform", {e}, 3);
     }
   }
 
@@ -427,6 +566,9 @@ class SpaceCheck {
 
   const CommonSpace& s_;
   std::string_view file_;
+  std::unique_ptr<PointMatrices> matrices_;
+  PointMatrices& m_;
+  space_checks::Work& work_;
 };
 
 class WyckoffCheck {
@@ -518,16 +660,33 @@ class WyckoffCheck {
 }  // namespace
 
 CommonSpace& common_space() {
-  static CommonSpace block;
-  return block;
+  return program_block<CommonSpace>();
 }
 
 CommonWyckoff& common_wyckoff() {
-  static CommonWyckoff block;
-  return block;
+  return program_block<CommonWyckoff>();
 }
 
-void validate_common_space(const CommonSpace& s, std::string_view file) { SpaceCheck(s, file).run(); }
+void validate_common_space(const CommonSpace& s, std::string_view file) {
+  space_checks::Work work;
+  SpaceCheck(s, file, work).run();
+}
+
+namespace space_checks {
+
+bool closed_by_generators(const CommonSpace& block, int g) {
+  const auto m = std::make_unique<PointMatrices>(block);
+  return sgl::closed_by_generators(block, *m, g);
+}
+
+std::array<int, 2> closure_fault(const CommonSpace& block, int g) {
+  const auto m = std::make_unique<PointMatrices>(block);
+  return sgl::closure_fault(block, *m, g);
+}
+
+void validate(const CommonSpace& block, std::string_view file, Work& work) { SpaceCheck(block, file, work).run(); }
+
+}  // namespace space_checks
 
 void validate_common_wyckoff(const CommonWyckoff& w, std::string_view file, const CommonSpace* space) {
   WyckoffCheck check(w, file);

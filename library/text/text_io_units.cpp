@@ -493,6 +493,16 @@ int next_bytes(int unit, char* dst, std::size_t n, std::size_t& got) {
       got += take;
       continue;
     }
+    // A large request that the read-ahead has run out for goes from a file straight into place:
+    // a table of megabytes arrives in one system call, not copied through the buffer by chunks.
+    if (dst != nullptr && !c.standard && n - got >= kReadChunk) {
+      const ssize_t r = ::read(c.fd, dst + got, n - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return errno;
+      if (r == 0) return 0;
+      got += static_cast<std::size_t>(r);
+      continue;
+    }
     bool more = false;
     const int err = refill(c, more);
     if (err != 0) return err;

@@ -7,6 +7,7 @@
 
 #include "library/text/text_io.hpp"
 #include "tests/bomb_trap.hpp"
+#include "tests/literal_record.hpp"
 #include "tests/vibrex/loaded_fixture.hpp"
 
 namespace vibrex {
@@ -16,6 +17,7 @@ using sgl::testing::Bombed;
 using sgl::testing::BombTrap;
 using testing::FileLayout;
 using testing::FixturePayload;
+using testing::LoadedTables;
 using testing::ModeFixture;
 
 std::size_t array_bytes(const testing::ArrayLayout& a) {
@@ -124,6 +126,22 @@ TEST(ModeTableLayout, LoaderPlacesEveryArrayAtItsOffset) {
   expect_sentinels(*t->little, testing::little_layout());
   expect_sentinels(*t->isotropy, testing::isotropy_layout());
   expect_sentinels(*t->wyckoff, testing::wyckoff_mode_layout(), shared);
+}
+
+// The committed mode-analysis files read as the literal element-by-element decoding reads them.
+TEST(ModeTableLayout, CommittedFilesAsTheLiteralDecoding) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  const LoadedTables& read = testing::real_tables();
+  LoadedTables literal;
+  const std::string dir = SGL_DATA_DIR;
+  sgl::testing::literal_load_block(dir + "data_images.bin", *literal.image);
+  sgl::testing::literal_load_block(dir + "data_irreps.bin", *literal.irrep);
+  sgl::testing::literal_load_block(dir + "data_little.bin", *literal.little);
+  sgl::testing::literal_load_block(dir + "data_isotropy.bin", *literal.isotropy);
+  EXPECT_TRUE(sgl::testing::payload_of(*read.image) == sgl::testing::payload_of(*literal.image));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.irrep) == sgl::testing::payload_of(*literal.irrep));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.little) == sgl::testing::payload_of(*literal.little));
+  EXPECT_TRUE(sgl::testing::payload_of(*read.isotropy) == sgl::testing::payload_of(*literal.isotropy));
 }
 
 // The first line written while the call runs and whether it stopped the run.
@@ -242,6 +260,69 @@ INSTANTIATE_TEST_SUITE_P(
                    "pg_irrep_index(1,1)"},
         Corruption{"vector slot naming a missing site irrep",
                    [](ModeFixture& f) { f.wyckoff.set("pg_vector_irrep", {3, 1, 2}, 3); }, "pg_vector_irrep(3,1,2)"}));
+
+// The committed tables go through the quick paths of the checks: every run of constant indices
+// accepted at once, the site lists that several little irreps share checked once.
+TEST(ModeTableValidation, QuickPathsTakeTheCommittedTables) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  ModeCheckWork work;
+  BombTrap trap;
+  EXPECT_NO_THROW(validate_mode_tables(testing::real_tables().tables(), "", &work));
+  EXPECT_GT(work.runs_at_once, 10000);
+  EXPECT_EQ(work.runs_one_by_one, 0);
+  EXPECT_GT(work.site_lists_repeated, 1000);
+}
+
+// The last valid entry of each array of constant indices, made 0, is named: the runs that end
+// there are no longer taken at once.
+TEST(ModeTableValidation, LastConstantIndexOfEachArrayIsNamed) {
+  VIBREX_REQUIRE_MODE_TABLES();
+  auto t = testing::load_directory(SGL_DATA_DIR);
+  // The last entry (in storage order) that holds a constant index.
+  const auto last_valid = [](auto& table) {
+    auto flat = table.flat();
+    std::size_t at = flat.size();
+    while (at > 0 && flat[at - 1] == 0) --at;
+    return &flat[at - 1];
+  };
+  const auto check = [&](auto& table, const std::string& entry) {
+    auto* at = last_valid(table);
+    const auto kept = *at;
+    *at = 0;
+    bool bombed = false;
+    EXPECT_EQ(validation_line(t->tables(), bombed), " Error: invalid data table entry " + entry + " in " + file_of(entry));
+    EXPECT_TRUE(bombed) << entry;
+    *at = kept;
+  };
+  const auto last_index = [&](auto& table) {
+    auto flat = table.flat();
+    return static_cast<int>(last_valid(table) - flat.data()) + 1;
+  };
+  const auto pair_entry = [&](const char* name, auto& table) {
+    // (part, entry) arrays: the last valid one is an imaginary part.
+    return std::string(name) + "(2," + std::to_string(last_index(table) / 2) + ")";
+  };
+  check(t->irrep->irrep_matrix_element, "irrep_matrix_element(" + std::to_string(last_index(t->irrep->irrep_matrix_element)) + ")");
+  check(t->image->opd_vector_component, "opd_vector_component(" + std::to_string(last_index(t->image->opd_vector_component)) + ")");
+  check(t->image->image_transform_value, "image_transform_value(" + std::to_string(last_index(t->image->image_transform_value)) + ")");
+  check(t->little->little_irrep_transform_value, pair_entry("little_irrep_transform_value", t->little->little_irrep_transform_value));
+  check(t->little->small_irrep_1d_value, pair_entry("small_irrep_1d_value", t->little->small_irrep_1d_value));
+  check(t->little->small_irrep_matrix_value, pair_entry("small_irrep_matrix_value", t->little->small_irrep_matrix_value));
+}
+
+// Site lists checked for one group are checked again for another: the induced irrep of P-1 given
+// the first entry of P1's, whose nine positions reach past P1's one entry into a list of -1.
+TEST(ModeTableValidation, SiteListsOfAnotherGroupAreCheckedAgain) {
+  ModeFixture f = testing::standard_fixture();
+  const int first = static_cast<int>(f.little.get("little_irrep_wyc_first", {6}));
+  f.little.set("little_irrep_wyc_first", {5}, first);
+  f.little.set("little_irrep_wyc_list_count", {first + 1}, -1);
+  auto t = testing::load_fixture(f);
+  bool bombed = false;
+  EXPECT_EQ(validation_line(t->tables(), bombed),
+            " Error: invalid data table entry little_irrep_wyc_list_count(" + std::to_string(first + 1) + ") in data_little.bin");
+  EXPECT_TRUE(bombed);
+}
 
 }  // namespace
 }  // namespace vibrex
