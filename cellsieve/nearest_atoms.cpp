@@ -83,7 +83,8 @@ void NearestAtoms::cell_of(const TypeGrid& g, const Vec3& f, int32_t (&c)[3]) co
   for (int i = 0; i < 3; ++i) c[i] = wrapped(f[i] * g.dims[i] + kOffset, g.dims[i]);
 }
 
-int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, double& distance) const {
+int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, Vec3& residual,
+                              double& distance) const {
   const TypeGrid* g = grid_of(type);
   if (g == nullptr) return 0;
   int32_t best = 0;
@@ -175,6 +176,7 @@ int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, d
   }
   if (best != 0) {
     vector_sub(best_w, best_r, lattice_part);
+    residual = best_r;
     distance = best_d;
   }
   return best;
