@@ -83,6 +83,19 @@ TEST(MinimizeVariables, UncoupledVariableOutsideTheRangeStaysFree) {
   EXPECT_EQ(s.rhs(2), 0.0);
 }
 
+// Entries below the zero test can grow past it in the elimination (a skipped column filled by a
+// later pivot's large factor) and leave more equations with a leading coefficient than there are
+// variables, two leading in one column: the caller's pivot list, nvar entries long, is not
+// written past its end.
+TEST(MinimizeVariables, MoreLeadingEquationsThanVariablesStayWithinThePivotList) {
+  System s(2, {{3e-11, 1, -5e-11}, {0.5, 1e10, 0.5}, {2, 3e-11, 3e-11}}, 2);
+  std::vector<int32_t> pivots(3, -7), free(2);
+  int32_t flag = -1;
+  minimize_variables(s.a, s.neq, 2, 1, 2, flag, s.lda, std::span<int32_t>(pivots.data(), 2), free);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(pivots[2], -7);
+}
+
 // Seeded property: the result satisfies the equations and equals the minimum-norm solution over
 // lo..hi, computed independently by eliminating the variables outside the range and solving the
 // normal equations of the rest in long double.
