@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <span>
@@ -42,13 +43,19 @@ class Grid {
   }
 
   // New extents; the entries of the old table that lie within them keep their indices, the rest
-  // of the new table is zero.
+  // of the new table is zero. The kept entries are copied as one block when the column length
+  // stays, else column by column.
   void resize_keeping(int32_t rows, int32_t cols) {
     Grid grown(rows, cols);
     const int32_t r = std::min(rows_, grown.rows_);
     const int32_t c = std::min(cols_, grown.cols_);
-    for (int32_t j = 1; j <= c; ++j)
-      for (int32_t i = 1; i <= r; ++i) grown(i, j) = (*this)(i, j);
+    if (r > 0 && c > 0) {
+      if (r == rows_ && r == grown.rows_) {
+        std::memcpy(grown.values_.get(), values_.get(), static_cast<std::size_t>(r) * static_cast<std::size_t>(c) * sizeof(T));
+      } else {
+        for (int32_t j = 1; j <= c; ++j) std::memcpy(&grown(1, j), &(*this)(1, j), static_cast<std::size_t>(r) * sizeof(T));
+      }
+    }
     *this = std::move(grown);
   }
 
