@@ -58,6 +58,7 @@ NearestAtoms::NearestAtoms(const Mat3& basis, const Mat3& basis_inv, const Grid<
       g.dims[i] = std::isfinite(edges) ? std::clamp(static_cast<int32_t>(std::lround(edges)), 1, 64) : 1;
     }
     const int32_t cells = g.dims[0] * g.dims[1] * g.dims[2];
+    if (cells == 1) continue;  // measured by a scan of its atoms
     std::vector<int32_t> cell_of_atom(g.atoms.size());
     g.start.assign(static_cast<std::size_t>(cells) + 1, 0);
     for (std::size_t q = 0; q < g.atoms.size(); ++q) {
