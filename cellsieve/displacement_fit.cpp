@@ -1,6 +1,8 @@
 // The displacement fit, orbit by orbit.
 #include "cellsieve/displacement_fit.hpp"
 
+#include <algorithm>
+
 #include "cellsieve/real_equations.hpp"
 #include "cellsieve/sparse_equations.hpp"
 
@@ -28,19 +30,22 @@ void read_solution(const DisplacementProblem& p, const std::vector<double>& x, D
 namespace {
 
 // A block of equations reduced on its own: neq equations of ncol entries (the right-hand side
-// last), one after the other.
+// last), one after the other, in the storage a. Every equation is written whole before the
+// reduction: by write_equation, or cleared first.
 struct Block {
+  explicit Block(std::vector<double>& storage) : a(storage) {}
   int32_t ncol = 0;
   int32_t neq = 0;
-  std::vector<double> a;
+  std::vector<double>& a;
 
   void start(int32_t rows, int32_t cols) {
     ncol = cols;
     neq = rows;
-    a.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0);
+    a.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
   }
   double* equation(int32_t e) { return &a[static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(ncol)]; }
   double& operator()(int32_t m, int32_t e) { return equation(e)[m - 1]; }
+  void clear(int32_t e) { std::fill_n(equation(e), ncol, 0.0); }
   void reduce() {
     solve_eqs(a, neq, ncol, ncol);
     rm_zero_eqs(a, neq, ncol, ncol);
@@ -49,7 +54,7 @@ struct Block {
 
 }  // namespace
 
-bool fit_displacements(const DisplacementProblem& p, DisplacementSolution& s) {
+bool fit_displacements(Tables& t, const DisplacementProblem& p, DisplacementSolution& s) {
   assign_places(p, s);
   const int32_t ntr = 3 * p.ngen;
   const int32_t nvar = 3 * (p.nred + p.ngen);
@@ -62,9 +67,10 @@ bool fit_displacements(const DisplacementProblem& p, DisplacementSolution& s) {
   for (const auto& orbit : p.orbits)
     for (std::size_t q = 0; q < orbit.size(); ++q) pos[orbit[q]] = static_cast<int32_t>(q);
 
-  SparseEquations eqs(nvar);
+  SparseEquations& eqs = t.fit_eqs;
+  eqs.reset(nvar);
   std::vector<SparseEquations::Entry> row;
-  Block block;
+  Block block(t.fit_block);
 
   // The first orbit alone: [c] [its displacements] [right-hand side]; its reduced rows keep their
   // translation columns, and their displacements go to the last columns.
@@ -102,14 +108,18 @@ bool fit_displacements(const DisplacementProblem& p, DisplacementSolution& s) {
     };
     int32_t e = 0;
     for (int32_t j = 1; j <= ntr; ++j) {
-      block(j, ++e) = 1.0;
+      block.clear(++e);
+      block(j, e) = 1.0;
       copy_first_orbit(j, e);
     }
     auto col = [&](int32_t m) { return ntr + 3 * pos[m]; };
     for (int32_t a : orbit)
       for (int32_t g = 0; g < p.ngen; ++g)
         for (int k = 1; k <= 3; ++k) write_equation(block.equation(++e), p, ncol, a, g, k, col);
-    for (int32_t r = boundary + 1; r <= last; ++r) copy_first_orbit(r, ++e);
+    for (int32_t r = boundary + 1; r <= last; ++r) {
+      block.clear(++e);
+      copy_first_orbit(r, e);
+    }
     block.reduce();
 
     // The rows after the translation rows replace the stored rows from the boundary on.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cellsieve/real_helpers.hpp"
+#include "cellsieve/tables.hpp"
 
 namespace cellsieve {
 
@@ -41,8 +42,9 @@ struct DisplacementSolution {
   std::vector<int32_t> place;  // [a]: place of atom a in the variables
 };
 
-// False when the equations contradict each other or the solution cannot be read back.
-bool fit_displacements(const DisplacementProblem& p, DisplacementSolution& s);
+// False when the equations contradict each other or the solution cannot be read back. The
+// equations live in t.fit_eqs and t.fit_block.
+bool fit_displacements(Tables& t, const DisplacementProblem& p, DisplacementSolution& s);
 
 // The building blocks of the fit. The places of the atoms among the variables (later orbits from
 // place 1 on, the first orbit last).

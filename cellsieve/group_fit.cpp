@@ -94,7 +94,7 @@ bool Run::fit_group(int32_t c) {
       }
   }
   DisplacementSolution fit;
-  if (!fit_displacements(prob, fit)) return false;
+  if (!fit_displacements(t, prob, fit)) return false;
   for (int32_t a = 1; a <= nred; ++a) w.atom_place(fit.place[a]) = a;
   for (int32_t j = 1; j <= ngen; ++j)
     for (int kk = 1; kk <= 3; ++kk) t.gen_trans(kk, j) += fit.corr[j - 1][kk - 1];

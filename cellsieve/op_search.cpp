@@ -167,7 +167,7 @@ void Run::find_point_operations() {
         prob.orbits.push_back(std::move(cycle));
       }
       DisplacementSolution fit;
-      if (!fit_displacements(prob, fit)) continue;
+      if (!fit_displacements(t, prob, fit)) continue;
       for (int32_t a = 1; a <= nred; ++a) w.atom_place(fit.place[a]) = a;
       for (int c = 0; c < 3; ++c) tr[c] += fit.corr[0][c];
       for (int32_t a = 1; a <= nred; ++a)

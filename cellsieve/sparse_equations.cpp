@@ -9,23 +9,21 @@
 
 namespace cellsieve {
 
-SparseEquations::SparseEquations(int32_t nvar) : nvar_(nvar), columns_(static_cast<std::size_t>(nvar) + 1) {}
-
 void SparseEquations::append(const std::vector<Entry>& coefficients, double rhs) {
-  std::vector<Entry> row;
-  row.reserve(coefficients.size());
+  const auto e = static_cast<std::size_t>(count_);
+  if (e == rows_.size()) {
+    rows_.emplace_back();
+    rhs_.push_back(0.0);
+  }
+  std::vector<Entry>& row = rows_[e];
+  row.clear();
   for (const Entry& en : coefficients)
     if (en.value != 0.0) row.push_back(en);
-  rows_.push_back(std::move(row));
-  rhs_.push_back(rhs);
+  rhs_[e] = rhs;
+  ++count_;
 }
 
-void SparseEquations::truncate(int32_t n) {
-  const auto m = static_cast<std::size_t>(std::max(n, 0));
-  if (m >= rows_.size()) return;
-  rows_.resize(m);
-  rhs_.resize(m);
-}
+void SparseEquations::truncate(int32_t n) { count_ = std::clamp(n, 0, count_); }
 
 double SparseEquations::coefficient(int32_t phys, int32_t col) const {
   const std::vector<Entry>& row = rows_[static_cast<std::size_t>(phys)];
@@ -39,11 +37,19 @@ int32_t SparseEquations::leading(int32_t phys) const {
   return 0;
 }
 
+void SparseEquations::list(int32_t col, int32_t phys) {
+  node_row_.push_back(phys);
+  node_next_.push_back(head_[static_cast<std::size_t>(col)]);
+  head_[static_cast<std::size_t>(col)] = static_cast<int32_t>(node_row_.size()) - 1;
+}
+
 void SparseEquations::index_columns() {
-  for (auto& c : columns_) c.clear();
-  for (std::size_t phys = 0; phys < rows_.size(); ++phys)
-    for (const Entry& en : rows_[phys]) columns_[static_cast<std::size_t>(en.col)].push_back(static_cast<int32_t>(phys));
-  seen_.assign(rows_.size(), 0);
+  head_.assign(static_cast<std::size_t>(nvar_) + 1, -1);
+  node_row_.clear();
+  node_next_.clear();
+  for (int32_t phys = 0; phys < count_; ++phys)
+    for (const Entry& en : rows_[static_cast<std::size_t>(phys)]) list(en.col, phys);
+  seen_.assign(static_cast<std::size_t>(count_), 0);
   stamp_ = 0;
 }
 
@@ -57,7 +63,7 @@ void SparseEquations::update(int32_t k, int32_t i, int32_t p, double f) {
   auto keep = [&](int32_t col, double v, bool fresh) {
     if (v == 0.0) return;  // a zero, whatever its sign
     scratch_.push_back({col, v});
-    if (fresh && col > p) columns_[static_cast<std::size_t>(col)].push_back(k);
+    if (fresh && col > p) list(col, k);
   };
   auto a = rk.begin();
   auto b = ri.begin();
@@ -123,7 +129,8 @@ void SparseEquations::solve() {
         for (int32_t k = i + 1; k <= neq && found == 0; ++k)
           if (ncmpd(rhs_[static_cast<std::size_t>(order[k - 1])]) != 0) found = k;
       } else {
-        for (int32_t phys : columns_[static_cast<std::size_t>(p)]) {
+        for (int32_t q = head_[static_cast<std::size_t>(p)]; q >= 0; q = node_next_[static_cast<std::size_t>(q)]) {
+          const int32_t phys = node_row_[static_cast<std::size_t>(q)];
           const int32_t k = where[static_cast<std::size_t>(phys)];
           if (k > i && (found == 0 || k < found) && ncmpd(coefficient(phys, p)) != 0) found = k;
         }
@@ -155,9 +162,9 @@ void SparseEquations::solve() {
         std::fill(seen_.begin(), seen_.end(), 0);
         stamp_ = 1;
       }
-      const std::vector<int32_t>& listed = columns_[static_cast<std::size_t>(p)];
-      for (std::size_t q = 0; q < listed.size(); ++q) {
-        const int32_t phys = listed[q];
+      // (update lists new nodes, under later columns only, as it goes.)
+      for (int32_t q = head_[static_cast<std::size_t>(p)]; q >= 0; q = node_next_[static_cast<std::size_t>(q)]) {
+        const int32_t phys = node_row_[static_cast<std::size_t>(q)];
         if (phys == pi || seen_[static_cast<std::size_t>(phys)] == stamp_) continue;
         seen_[static_cast<std::size_t>(phys)] = stamp_;
         const double f = coefficient(phys, p);
@@ -166,14 +173,16 @@ void SparseEquations::solve() {
     }
   }
   // Back to storage in equation order.
-  std::vector<std::vector<Entry>> rows(static_cast<std::size_t>(neq));
+  in_order_.resize(static_cast<std::size_t>(neq));
   std::vector<double> rhs(static_cast<std::size_t>(neq));
   for (int32_t e = 0; e < neq; ++e) {
-    rows[static_cast<std::size_t>(e)] = std::move(rows_[static_cast<std::size_t>(order[e])]);
+    in_order_[static_cast<std::size_t>(e)].swap(rows_[static_cast<std::size_t>(order[e])]);
     rhs[static_cast<std::size_t>(e)] = rhs_[static_cast<std::size_t>(order[e])];
   }
-  rows_ = std::move(rows);
-  rhs_ = std::move(rhs);
+  for (int32_t e = 0; e < neq; ++e) {
+    rows_[static_cast<std::size_t>(e)].swap(in_order_[static_cast<std::size_t>(e)]);
+    rhs_[static_cast<std::size_t>(e)] = rhs[static_cast<std::size_t>(e)];
+  }
 }
 
 void SparseEquations::drop_empty() {
@@ -218,17 +227,29 @@ bool SparseEquations::minimize(int32_t lo) {
     }
   std::vector<int32_t> last_leading(static_cast<std::size_t>(std::max(nvar_, 0)) + 1, 0);
   for (int32_t n = first; n <= last; ++n) last_leading[static_cast<std::size_t>(pivots[static_cast<std::size_t>(n)])] = n;
-  std::vector<std::vector<Entry>> fresh(free_vars.size());
-  for (int32_t n = first; n <= last; ++n) {
-    if (last_leading[static_cast<std::size_t>(pivots[static_cast<std::size_t>(n)])] != n) continue;
-    for (const Entry& en : rows_[static_cast<std::size_t>(n - 1)]) {
-      const int32_t t = free_index[static_cast<std::size_t>(en.col)];
-      if (t >= 0) fresh[static_cast<std::size_t>(t)].push_back({pivots[static_cast<std::size_t>(n)], en.value});
+  // The entries of all completion equations, grouped by equation (a counting sort over two passes).
+  std::vector<int32_t> start(free_vars.size() + 1, 0);
+  std::vector<Entry> entries;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      for (std::size_t t = 0; t < free_vars.size(); ++t) start[t + 1] += start[t];
+      entries.resize(static_cast<std::size_t>(start.back()));
+    }
+    for (int32_t n = first; n <= last; ++n) {
+      if (last_leading[static_cast<std::size_t>(pivots[static_cast<std::size_t>(n)])] != n) continue;
+      for (const Entry& en : rows_[static_cast<std::size_t>(n - 1)]) {
+        const int32_t t = free_index[static_cast<std::size_t>(en.col)];
+        if (t < 0) continue;
+        if (pass == 0) ++start[static_cast<std::size_t>(t) + 1];
+        else entries[static_cast<std::size_t>(start[static_cast<std::size_t>(t)]++)] = {pivots[static_cast<std::size_t>(n)], en.value};
+      }
     }
   }
+  std::vector<Entry> row;
   for (std::size_t t = 0; t < free_vars.size(); ++t) {
     const int32_t g = free_vars[t];
-    std::vector<Entry>& row = fresh[t];
+    // (start[t] has moved to the end of equation t's entries, the beginning of t + 1's.)
+    row.assign(entries.begin() + (t == 0 ? 0 : start[t - 1]), entries.begin() + start[t]);
     std::sort(row.begin(), row.end(), [](const Entry& x, const Entry& y) { return x.col < y.col; });
     if (g >= lo) {
       const auto at = std::lower_bound(row.begin(), row.end(), g, [](const Entry& en, int32_t c) { return en.col < c; });

@@ -33,9 +33,14 @@ class SparseEquations {
   };
 
   // A system of nvar variables and no equations.
-  explicit SparseEquations(int32_t nvar);
+  explicit SparseEquations(int32_t nvar = 0) : nvar_(nvar) {}
+  // The same, anew, keeping the storage of the equations held so far for the next ones.
+  void reset(int32_t nvar) {
+    nvar_ = nvar;
+    count_ = 0;
+  }
 
-  int32_t count() const { return static_cast<int32_t>(rows_.size()); }
+  int32_t count() const { return count_; }
 
   // Appends an equation: its coefficients in increasing column order (zeros may be given; they are
   // left out) and its right-hand side.
@@ -64,17 +69,24 @@ class SparseEquations {
   // The first column of the row phys whose coefficient passes the zero test, 0 when none.
   int32_t leading(int32_t phys) const;
   void index_columns();
+  // Lists the row phys under column col.
+  void list(int32_t col, int32_t phys);
   void update(int32_t k, int32_t i, int32_t p, double f);
 
-  // The rows (from 0) hold the equations in their order, except within solve, which swaps
-  // equations through a list of rows and puts the rows back in order at its end.
+  // Rows 0..count_ - 1 hold the equations in their order, except within solve, which swaps
+  // equations through a list of rows and puts the rows back in order at its end; rows beyond
+  // count_ keep their storage for the next equations.
   int32_t nvar_;
+  int32_t count_ = 0;
   std::vector<std::vector<Entry>> rows_;
   std::vector<double> rhs_;
-  std::vector<std::vector<int32_t>> columns_;  // the physical rows that may hold a coefficient there
-  std::vector<uint32_t> seen_;            // stamps against repeats in a column's list
+  // For each column, a linked list of the rows that may hold a coefficient there: the first node
+  // of column c is head_[c], a node's row and the next node are node_row_ and node_next_ (-1 ends).
+  std::vector<int32_t> head_, node_row_, node_next_;
+  std::vector<uint32_t> seen_;  // stamps against repeats in a column's list
   uint32_t stamp_ = 0;
   std::vector<Entry> scratch_;
+  std::vector<std::vector<Entry>> in_order_;
 };
 
 }  // namespace cellsieve

@@ -19,6 +19,9 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <vector>
+
+#include "cellsieve/sparse_equations.hpp"
 
 namespace cellsieve {
 
@@ -126,6 +129,12 @@ struct Tables {
   Grid<int32_t> group_points;       // (max_groups)
   Grid<double> group_rms_position;  // (max_groups)
   Grid<double> group_rms_strain;    // (max_groups)
+
+  // The displacement fits (displacement_fit.hpp) keep their equations by their nonzero
+  // coefficients instead of in eqs, and reduce each orbit's block in a table of its own width;
+  // both keep their storage from fit to fit.
+  SparseEquations fit_eqs;
+  std::vector<double> fit_block;
 
   // Creates every table but the three that the main program creates, at the current capacities.
   void allocate_init();

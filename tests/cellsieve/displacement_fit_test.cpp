@@ -112,7 +112,7 @@ TEST(DisplacementFit, OrbitBlocksEqualTheWholeSystem) {
     SCOPED_TRACE(trial);
     const DisplacementProblem p = random_problem(gen, trial % 3 != 0);
     DisplacementSolution blocks, dense;
-    const bool ok_blocks = fit_displacements(p, blocks);
+    const bool ok_blocks = fit_displacements(t, p, blocks);
     const bool ok_dense = fit_displacements_dense(t, p, dense);
     ASSERT_EQ(ok_blocks, ok_dense);
     if (!ok_blocks) {
@@ -191,7 +191,7 @@ TEST(DisplacementFit, TheFitHasTheBitsOfTheTableFit) {
   for (std::size_t i = 0; i < problems.size(); ++i) {
     SCOPED_TRACE(i);
     DisplacementSolution fast, literal;
-    const bool ok = fit_displacements(problems[i], fast);
+    const bool ok = fit_displacements(t, problems[i], fast);
     ASSERT_EQ(ok, testing::literal_fit_displacements(t, problems[i], literal));
     if (!ok) {
       ++rejected;
@@ -214,8 +214,9 @@ TEST(DisplacementFit, SmallestDisplacements) {
   p.image = {{0, 2, 1}};
   p.resid = {{Vec3{}, Vec3{0.2, 0, 0}, Vec3{0.2, 0, 0}}};
   p.orbits = {{1, 2}};
+  Tables t;
   DisplacementSolution s;
-  ASSERT_TRUE(fit_displacements(p, s));
+  ASSERT_TRUE(fit_displacements(t, p, s));
   EXPECT_LT(worst_equation(p, s), 1e-12);
   // -d1 - d2 + c = -0.2 (twice): c is free, so d = 0 and c = -0.2 is the smallest.
   EXPECT_NEAR(s.corr[0][0], -0.2, 1e-12);
