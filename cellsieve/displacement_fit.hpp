@@ -11,9 +11,12 @@
 //
 // fit_displacements reduces the system one orbit at a time: the first orbit on its own, then
 // each later orbit in a block holding the translation rows, its own equations and the rows of the
-// first orbit alone, so the table never holds more than the rank so far plus one block.
-// Assembling the whole system at once gives the same solution; the tests keep that literal
-// version as their reference, from the building blocks below.
+// first orbit alone, so that no step holds more than the rank so far plus one block. The blocks
+// are reduced in tables of their own width; the reduced rows are kept by their nonzero
+// coefficients (SparseEquations) and the minimum-norm fit runs over those, so the memory follows
+// the atoms, not their square. Every value has the bits that the same steps give in the equation
+// table of the program's tables (the tests keep that literal version as their reference), and
+// assembling the whole system at once gives the same solution up to rounding.
 #pragma once
 
 #include <cstdint>
@@ -39,29 +42,30 @@ struct DisplacementSolution {
   std::vector<int32_t> place;  // [a]: place of atom a in the variables
 };
 
-// False when the equations contradict each other or the solution cannot be read back.
+// False when the equations contradict each other or the solution cannot be read back. The
+// equations live in t.fit_eqs and t.fit_block.
 bool fit_displacements(Tables& t, const DisplacementProblem& p, DisplacementSolution& s);
 
 // The building blocks of the fit. The places of the atoms among the variables (later orbits from
 // place 1 on, the first orbit last).
 void assign_places(const DisplacementProblem& p, DisplacementSolution& s);
 
-// Writes into equation e (ncol columns, the right-hand side last) the equation of atom a under
-// generator g, component k: the column of translation correction j is j, that of the displacement
-// of atom m, component i, is col(m) + i.
+// Writes into eq[0..ncol - 1] (one equation, the right-hand side last) the equation of atom a
+// under generator g, component k: the column of translation correction j is j, that of the
+// displacement of atom m, component i, is col(m) + i (columns from 1).
 template <typename Column>
-void write_equation(Tables& t, const DisplacementProblem& p, int32_t e, int32_t ncol, int32_t a, int32_t g,
-                    int k, Column col) {
-  for (int32_t m = 1; m <= ncol; ++m) t.eqs(m, e) = 0.0;
+void write_equation(double* eq, const DisplacementProblem& p, int32_t ncol, int32_t a, int32_t g, int k,
+                    Column col) {
+  auto e = [&](int32_t m) -> double& { return eq[m - 1]; };
+  for (int32_t m = 1; m <= ncol; ++m) e(m) = 0.0;
   const int32_t b = p.image[g][a];
-  t.eqs(3 * g + k, e) = 1.0;
-  t.eqs(col(b) + k, e) = -1.0;
-  for (int i = 1; i <= 3; ++i) t.eqs(col(a) + i, e) += at(p.rot[g], k, i);
-  t.eqs(ncol, e) = -p.resid[g][a][k - 1];
+  e(3 * g + k) = 1.0;
+  e(col(b) + k) = -1.0;
+  for (int i = 1; i <= 3; ++i) e(col(a) + i) += at(p.rot[g], k, i);
+  e(ncol) = -p.resid[g][a][k - 1];
 }
 
-// The minimum-norm solution of the neq reduced equations in the full variable order, read back
-// into the corrections and the displacements; false when there is none.
-bool read_back(Tables& t, const DisplacementProblem& p, int32_t neq, DisplacementSolution& s);
+// The corrections and displacements from the solution x_1..x_nvar of the fit (x[0] unused).
+void read_solution(const DisplacementProblem& p, const std::vector<double>& x, DisplacementSolution& s);
 
 }  // namespace cellsieve

@@ -58,6 +58,7 @@ NearestAtoms::NearestAtoms(const Mat3& basis, const Mat3& basis_inv, const Grid<
       g.dims[i] = std::isfinite(edges) ? std::clamp(static_cast<int32_t>(std::lround(edges)), 1, 64) : 1;
     }
     const int32_t cells = g.dims[0] * g.dims[1] * g.dims[2];
+    if (cells == 1) continue;  // measured by a scan of its atoms
     std::vector<int32_t> cell_of_atom(g.atoms.size());
     g.start.assign(static_cast<std::size_t>(cells) + 1, 0);
     for (std::size_t q = 0; q < g.atoms.size(); ++q) {
@@ -83,7 +84,8 @@ void NearestAtoms::cell_of(const TypeGrid& g, const Vec3& f, int32_t (&c)[3]) co
   for (int i = 0; i < 3; ++i) c[i] = wrapped(f[i] * g.dims[i] + kOffset, g.dims[i]);
 }
 
-int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, double& distance) const {
+int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, Vec3& residual,
+                              double& distance) const {
   const TypeGrid* g = grid_of(type);
   if (g == nullptr) return 0;
   int32_t best = 0;
@@ -175,6 +177,7 @@ int32_t NearestAtoms::nearest(const Vec3& u, int32_t type, Vec3& lattice_part, d
   }
   if (best != 0) {
     vector_sub(best_w, best_r, lattice_part);
+    residual = best_r;
     distance = best_d;
   }
   return best;

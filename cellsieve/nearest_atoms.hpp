@@ -28,12 +28,13 @@ class NearestAtoms {
                int32_t n);
 
   // The atom m of type `type` with the shortest d = near_origin(u - x_m), the lowest index among
-  // equal lengths, with its lattice part w - d (w = u - x_m) and the length of d; 0 when no atom
-  // has that type (the lattice part and the length then unchanged).
-  int32_t nearest(const Vec3& u, int32_t type, Vec3& lattice_part, double& distance) const;
+  // equal lengths, with its lattice part w - d (w = u - x_m), d itself and its length; 0 when no
+  // atom has that type (the outputs then unchanged).
+  int32_t nearest(const Vec3& u, int32_t type, Vec3& lattice_part, Vec3& residual, double& distance) const;
   int32_t nearest(const Vec3& u, int32_t type, Vec3& lattice_part) const {
+    Vec3 residual{};
     double distance = 0.0;
-    return nearest(u, type, lattice_part, distance);
+    return nearest(u, type, lattice_part, residual, distance);
   }
 
  private:

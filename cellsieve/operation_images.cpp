@@ -39,6 +39,7 @@ FitBound::FitBound(const Mat3& ps, const Mat3& ps_inv, int32_t smallest_orbit, i
 DistanceAllowance FitBound::allowance(double limit, double d0, bool with_spread) const {
   DistanceAllowance a;
   a.reach = reach_;
+  a.cap = 0.5 * reach_;
   if (with_spread && spread_ < 0.0) spread_ = spread_of_();
   const double sigma = scale_ * ((with_spread ? spread_ : 0.0) + limit) * (1.0 + kRelativeSlack);
   if (!(sigma < std::numeric_limits<double>::infinity())) {
@@ -47,7 +48,15 @@ DistanceAllowance FitBound::allowance(double limit, double d0, bool with_spread)
   }
   a.free = d0 + 2.0 * sigma + slack_;
   a.budget = 4.0 * sigma * sigma;
+  a.sigma = sigma;
+  a.slack = slack_;
+  a.centred = 4.0 * sigma + 2.0 * slack_ <= reach_;
   return a;
+}
+
+double DistanceAllowance::centred_budget(int32_t m, double sum_sq) const {
+  const double root = 2.0 * sigma + std::sqrt(static_cast<double>(m)) * slack;
+  return root * root * (1.0 + kRelativeSlack) + 1e-15 * static_cast<double>(m) * sum_sq;
 }
 
 OperationImages::OperationImages(const Mat3& ps, const Mat3& ps_inv, const std::vector<Vec3>& sp,
@@ -65,24 +74,42 @@ Matching OperationImages::match(const Mat3& r, const Vec3& t, const FitBound& bo
     stamp_ = 1;
   }
   matched = 0;
-  // The allowance without the spread lets less pass than the one with it; until a distance
-  // exceeds the first, no excess can have arisen under the second, which then takes over.
+  // The allowance without the spread lets less pass than the one with it; until a distance or the
+  // centred sum exceeds the first, nothing can have exceeded the second, which then takes over
+  // (the cap does not depend on the spread, so the centred sum carries over).
   DistanceAllowance allow = bound.allowance(limit, d0, false);
   bool with_spread = false;
   double excess = 0.0;
+  // The residuals no longer than the cap: their count, mean, sum of squares about the mean
+  // (Welford) and sum of squared lengths.
+  int32_t count = 0;
+  Vec3 mean{};
+  double centred = 0.0, sum_sq = 0.0;
   for (int32_t i = 1; i <= n_; ++i) {
     Vec3 y{};
     vector_mlt(r, column(cart_, i), y);
     vector_add(y, t, y);
-    Vec3 lattice{};
+    Vec3 lattice{}, residual{};
     double d = 0.0;
-    const int32_t m = nearest_.nearest(y, (*type_)(i), lattice, d);
+    const int32_t m = nearest_.nearest(y, (*type_)(i), lattice, residual, d);
     image(i) = m;
     ++matched;
     if (taken_[m] == stamp_) return Matching::shared_image;
     taken_[m] = stamp_;
     double over = std::min(d, allow.reach) - allow.free;
-    if (over > 0.0 && !with_spread) {
+    if (d <= allow.cap) {
+      ++count;
+      double step = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        const double before = residual[k] - mean[k];
+        mean[k] += before / static_cast<double>(count);
+        step += before * (residual[k] - mean[k]);
+      }
+      centred += step;
+      sum_sq += d * d;
+    }
+    auto centred_over = [&] { return allow.centred && centred > allow.centred_budget(count, sum_sq); };
+    if (!with_spread && (over > 0.0 || centred_over())) {
       allow = bound.allowance(limit, d0, true);
       with_spread = true;
       over = std::min(d, allow.reach) - allow.free;
@@ -91,6 +118,7 @@ Matching OperationImages::match(const Mat3& r, const Vec3& t, const FitBound& bo
       excess += over * over;
       if (excess > allow.budget) return Matching::too_far;
     }
+    if (centred_over()) return Matching::too_far;
   }
   return Matching::complete;
 }

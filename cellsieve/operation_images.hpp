@@ -32,6 +32,26 @@
 // A candidate whose distances break this has D > limit. The rounding of the distances and of the
 // fit's equations is covered by a slack of 1e-6 of the longest primitive vector added to what a
 // distance may be without cost, and of 1e-6 relative on sigma_lim and on reach, far above it.
+//
+// The centred bound. The bound above must leave room for a correction |c| of up to 2 sigma, so in
+// a rattled structure, whose images all lie a few tenths of an Angstrom from their atoms, it lets
+// every distance pass although no single correction can take up residuals that point every way.
+// Taken before the triangle inequality, the same relations say more. Let r(a) be the vector that
+// near_origin gives for R s(a) + t - s(b) (d(a) = |r(a)|); the fit solves c + R u(a) - u(b) = -r(a)
+// with these very vectors. With w(a) the shortest vector congruent to F(a) - s(a) (|w(a)| = e(a)),
+// u(a) - w(a) is a lattice vector and R maps the lattice onto itself, so that
+//   r(a) + c + l(a) = w(b) - R w(a), of length at most e(a) + e(b) <= 2 sigma,
+// for a lattice vector l(a). Let A be the m matched atoms with d(a) <= reach / 2. For two of them,
+// l(a) - l(a') is at most 4 sigma + reach long, shorter than every lattice vector but 0 (each is at
+// least 2 reach long) when 4 sigma < reach: all l(a) over A are one l. With c' = c + l,
+//   V = the sum over A of |r(a) - mean|^2 <= the sum over A of |r(a) + c'|^2
+//     <= the sum over A of (e(a) + e(b))^2 <= 4 S,
+// the mean being the vector that makes that sum smallest. So D <= limit implies
+// V <= 4 sigma_lim^2, and V only grows as atoms join A: a candidate whose V over the atoms matched
+// so far exceeds it has D > limit. Rounding: the slack above on each |r(a) + c'| (sqrt(m) times it
+// added to 2 sigma_lim) and in the condition (4 sigma_lim + 2 slack <= reach); V is summed by
+// Welford's updates, whose rounding stays below m 1e-15 of the sum of the |r(a)|^2, added to the
+// budget together with 1e-6 of it.
 #pragma once
 
 #include <cstdint>
@@ -46,11 +66,20 @@ namespace cellsieve {
 
 // What a candidate may show of distances while its fit can still reach an rms position below the
 // limit: a distance (taken at most `reach`) above `free` adds the square of its excess, and the sum
-// of those squares must stay within `budget`.
+// of those squares must stay within `budget`; when `centred` is set, the residuals no longer than
+// `cap` must keep their sum of squares about their mean within centred_budget.
 struct DistanceAllowance {
   double reach = 0.0;
   double free = 0.0;
   double budget = 0.0;
+  bool centred = false;
+  double cap = 0.0;
+  double sigma = 0.0;  // sigma_lim
+  double slack = 0.0;
+
+  // The largest sum of squares about the mean that m residuals (sum_sq the sum of their squared
+  // lengths) may have.
+  double centred_budget(int32_t m, double sum_sq) const;
 };
 
 class FitBound {

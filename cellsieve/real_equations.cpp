@@ -265,6 +265,14 @@ void minimize_variables(std::span<double> a, int32_t& neq, int32_t nvar, int32_t
   solve_eqs(a, neq, nvar + 1, lda);
   rm_zero_eqs(a, neq, nvar + 1, lda);
 
+  // Each equation left leads in a column of its own, so nvar entries hold the list; but entries
+  // below the zero test can grow past it in the elimination, and then more equations may lead
+  // (two in one column): their list goes to storage of its own instead of past the caller's.
+  std::vector<int32_t> more;
+  if (neq > static_cast<int32_t>(pivots.size())) {
+    more.resize(static_cast<std::size_t>(neq));
+    pivots = more;
+  }
   std::vector<char> used(static_cast<std::size_t>(nvar > 0 ? nvar : 0) + 1, 0);
   int32_t first = 0;
   int32_t last = 0;

@@ -14,10 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <vector>
+
+#include "cellsieve/sparse_equations.hpp"
 
 namespace cellsieve {
 
@@ -42,13 +46,19 @@ class Grid {
   }
 
   // New extents; the entries of the old table that lie within them keep their indices, the rest
-  // of the new table is zero.
+  // of the new table is zero. The kept entries are copied as one block when the column length
+  // stays, else column by column.
   void resize_keeping(int32_t rows, int32_t cols) {
     Grid grown(rows, cols);
     const int32_t r = std::min(rows_, grown.rows_);
     const int32_t c = std::min(cols_, grown.cols_);
-    for (int32_t j = 1; j <= c; ++j)
-      for (int32_t i = 1; i <= r; ++i) grown(i, j) = (*this)(i, j);
+    if (r > 0 && c > 0) {
+      if (r == rows_ && r == grown.rows_) {
+        std::memcpy(grown.values_.get(), values_.get(), static_cast<std::size_t>(r) * static_cast<std::size_t>(c) * sizeof(T));
+      } else {
+        for (int32_t j = 1; j <= c; ++j) std::memcpy(&grown(1, j), &(*this)(1, j), static_cast<std::size_t>(r) * sizeof(T));
+      }
+    }
     *this = std::move(grown);
   }
 
@@ -119,6 +129,12 @@ struct Tables {
   Grid<int32_t> group_points;       // (max_groups)
   Grid<double> group_rms_position;  // (max_groups)
   Grid<double> group_rms_strain;    // (max_groups)
+
+  // The displacement fits (displacement_fit.hpp) keep their equations by their nonzero
+  // coefficients instead of in eqs, and reduce each orbit's block in a table of its own width;
+  // both keep their storage from fit to fit.
+  SparseEquations fit_eqs;
+  std::vector<double> fit_block;
 
   // Creates every table but the three that the main program creates, at the current capacities.
   void allocate_init();

@@ -4,18 +4,22 @@
 // (the sublattices of the translations, the candidate groups of the elements) by sweeps over all
 // pairs of members, a duplicate test over all earlier sets and an insertion sort, and the
 // point-operation search that matches every atom with every atom of its type for every candidate
-// translation and fits every candidate whose images are a permutation.
+// translation and fits every candidate whose images are a permutation; and the elimination of the
+// equation tables entry by entry and the displacement fit in the run's equation table.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "cellsieve/displacement_fit.hpp"
 #include "cellsieve/real_equations.hpp"
 #include "cellsieve/run.hpp"
+#include "cellsieve/search.hpp"
 
 namespace cellsieve::testing {
 
@@ -71,6 +75,153 @@ inline std::vector<int32_t> literal_operation_images(const Mat3& ps, const Mat3&
     image[i] = best;
   }
   return image;
+}
+
+// The elimination as first written, every entry of every other row updated: the reference of
+// solve_eqs, which skips the updates that cannot change an entry.
+inline void literal_solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
+  auto e = [&](int32_t m, int32_t k) -> double& { return a[static_cast<std::size_t>(k - 1) * lda + (m - 1)]; };
+  int32_t shift = 0;
+  for (int32_t i = 1; i <= neq; ++i) {
+    int32_t p = 0;
+    for (;;) {
+      p = i + shift;
+      if (p > ncol) return;
+      if (ncmpd(e(p, i)) != 0) break;
+      int32_t found = 0;
+      for (int32_t k = i + 1; k <= neq && found == 0; ++k)
+        if (ncmpd(e(p, k)) != 0) found = k;
+      if (found != 0) {
+        for (int32_t m = 1; m <= ncol; ++m) std::swap(e(m, i), e(m, found));
+        break;
+      }
+      ++shift;
+    }
+    const double pivot = e(p, i);
+    for (int32_t m = p; m <= ncol; ++m) e(m, i) /= pivot;
+    for (int32_t k = 1; k <= neq; ++k) {
+      if (k == i || ncmpd(e(p, k)) == 0) continue;
+      const double factor = e(p, k);
+      for (int32_t m = 1; m <= ncol; ++m)
+        if (m != p) e(m, k) -= e(m, i) * factor;
+      e(p, k) = 0.0;
+    }
+  }
+}
+
+// The minimum-norm solution of the neq reduced displacement equations in the run's equation
+// table, read back into the corrections and displacements; false when there is none.
+inline bool literal_read_back(Tables& t, const DisplacementProblem& p, int32_t neq, DisplacementSolution& s) {
+  const int32_t nvar = 3 * (p.nred + p.ngen);
+  std::vector<double> x;
+  if (!fit_min_norm(t, neq, nvar, 3 * p.ngen + 1, nvar, x)) return false;
+  read_solution(p, x, s);
+  return true;
+}
+
+// The orbit-by-orbit displacement fit as its steps are written, in the run's equation table: every
+// block built and reduced in the table after the stored equations, every stored equation a whole
+// column of nvar + 1 entries, and the minimum-norm fit over the table (fit_min_norm). The program's
+// fit must give the same bits.
+inline bool literal_fit_displacements(Tables& t, const DisplacementProblem& p, DisplacementSolution& s) {
+  assign_places(p, s);
+  const int32_t ntr = 3 * p.ngen;
+  const int32_t nvar = 3 * (p.nred + p.ngen);
+  t.start_system(nvar);
+  const std::vector<int32_t>& first = p.orbits[0];
+  const int32_t s1 = static_cast<int32_t>(first.size());
+  const int32_t first_col = nvar - 3 * s1;  // the first orbit's displacements: first_col + 1..nvar
+
+  // Position of each atom within its orbit.
+  std::vector<int32_t> pos(static_cast<std::size_t>(p.nred) + 1, 0);
+  for (const auto& orbit : p.orbits)
+    for (std::size_t q = 0; q < orbit.size(); ++q) pos[orbit[q]] = static_cast<int32_t>(q);
+
+  // The first orbit alone: [c] [its displacements] [right-hand side].
+  int32_t neq = 0;
+  {
+    const int32_t ncol = ntr + 3 * s1 + 1;
+    auto col = [&](int32_t m) { return ntr + 3 * pos[m]; };
+    for (int32_t a : first)
+      for (int32_t g = 0; g < p.ngen; ++g)
+        for (int k = 1; k <= 3; ++k) {
+          t.before_equation(neq + 1);
+          ++neq;
+          write_equation(&t.eqs(1, neq), p, ncol, a, g, k, col);
+        }
+    solve_eqs(t.eqs.from_column(1), neq, ncol, t.max_vars);
+    rm_zero_eqs(t.eqs.from_column(1), neq, ncol, t.max_vars);
+    for (int32_t e = 1; e <= neq; ++e) {
+      for (int32_t m = ncol; m > ntr; --m) t.eqs(first_col + (m - ntr), e) = t.eqs(m, e);
+      for (int32_t m = ntr + 1; m <= first_col; ++m) t.eqs(m, e) = 0.0;
+    }
+  }
+  int32_t boundary = ntr;
+  int32_t last = neq;
+  int32_t c0 = ntr;
+
+  // Every later orbit in a block: [c] [its displacements] [first orbit] [right-hand side].
+  for (std::size_t o = 1; o < p.orbits.size(); ++o) {
+    const std::vector<int32_t>& orbit = p.orbits[o];
+    const int32_t sz = static_cast<int32_t>(orbit.size());
+    const int32_t own = ntr + 3 * sz;  // block columns of the first orbit: own + 1..own + 3 s1
+    const int32_t width = own + 3 * s1;
+    const int32_t ncol = width + 1;
+    int32_t e = last;
+    const int32_t start = last + 1;
+    auto copy_first_orbit = [&](int32_t from, int32_t to) {
+      for (int32_t m = 1; m <= 3 * s1; ++m) t.eqs(own + m, to) = t.eqs(first_col + m, from);
+      t.eqs(ncol, to) = t.eqs(nvar + 1, from);
+    };
+    for (int32_t j = 1; j <= ntr; ++j) {
+      t.before_equation(e + 1);
+      ++e;
+      for (int32_t m = 1; m <= ncol; ++m) t.eqs(m, e) = 0.0;
+      t.eqs(j, e) = 1.0;
+      copy_first_orbit(j, e);
+    }
+    auto col = [&](int32_t m) { return ntr + 3 * pos[m]; };
+    for (int32_t a : orbit)
+      for (int32_t g = 0; g < p.ngen; ++g)
+        for (int k = 1; k <= 3; ++k) {
+          t.before_equation(e + 1);
+          ++e;
+          write_equation(&t.eqs(1, e), p, ncol, a, g, k, col);
+        }
+    for (int32_t r = boundary + 1; r <= last; ++r) {
+      t.before_equation(e + 1);
+      ++e;
+      for (int32_t m = 1; m <= own; ++m) t.eqs(m, e) = 0.0;
+      copy_first_orbit(r, e);
+    }
+    int32_t nblock = e - last;
+    auto block = t.eqs.from_column(start);
+    solve_eqs(block, nblock, ncol, t.max_vars);
+    rm_zero_eqs(block, nblock, ncol, t.max_vars);
+
+    // The rows after the translation rows replace the stored rows from the boundary on.
+    int32_t row = boundary;
+    int32_t new_boundary = boundary;
+    std::vector<double> local(static_cast<std::size_t>(ncol) + 1);
+    for (int32_t r = ntr + 1; r <= nblock; ++r) {
+      const int32_t src = start + r - 1;
+      for (int32_t m = 1; m <= ncol; ++m) local[m] = t.eqs(m, src);
+      ++row;
+      for (int32_t m = 1; m <= nvar + 1; ++m) t.eqs(m, row) = 0.0;
+      bool involves = false;
+      for (int32_t m = 1; m <= 3 * sz; ++m) {
+        t.eqs(c0 + m, row) = local[ntr + m];
+        if (ncmpd(local[ntr + m]) != 0) involves = true;
+      }
+      for (int32_t m = 1; m <= 3 * s1; ++m) t.eqs(first_col + m, row) = local[own + m];
+      t.eqs(nvar + 1, row) = local[ncol];
+      if (involves) new_boundary = row;
+    }
+    boundary = new_boundary;
+    last = row;
+    c0 += 3 * sz;
+  }
+  return literal_read_back(t, p, last, s);
 }
 
 // What the point-operation search keeps: the accepted operations in order, with the fitted
@@ -164,7 +315,7 @@ inline LiteralOperations literal_point_operations(Run& run) {
         prob.resid[0][a] = near(v);
       }
       DisplacementSolution fit;
-      if (!fit_displacements(t, prob, fit)) continue;
+      if (!literal_fit_displacements(t, prob, fit)) continue;
       for (int c = 0; c < 3; ++c) tr[c] += fit.corr[0][c];
       for (int32_t a = 1; a <= nred; ++a)
         set_column(fitted, a, {sp[a][0] + fit.disp[a][0], sp[a][1] + fit.disp[a][1], sp[a][2] + fit.disp[a][2]});

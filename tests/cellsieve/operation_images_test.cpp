@@ -1,16 +1,21 @@
 // The atom matching of the point-operation search and its early ends: the images through the grid
 // against the literal scan of every atom on a tie that the lowest index must win, a wrong
-// translation ended by the distance bound at its first atom, and the whole operation search
+// translation ended by the distance bound at its first atom, a rattled cell ended by the centred
+// bound within a few atoms, the centred bound's rules (the spread, the residuals it leaves out,
+// where it holds), a fit exactly at the centred bound's edge, and the whole operation search
 // against the literal one (every candidate matched in full and fitted) on structures where the
-// bound comes close to the fits it must not cut: a displaced reference atom, noise on every atom,
-// sublattices whose reduced atoms stand for several input atoms, and a defect whose operations
-// fit with more than one translation.
+// bounds come close to the fits they must not cut: a displaced reference atom, noise on every
+// atom, sublattices whose reduced atoms stand for several input atoms, and a defect whose
+// operations fit with more than one translation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cellsieve/operation_images.hpp"
@@ -110,6 +115,157 @@ TEST(OperationImages, AWrongTranslationEndsAtItsFirstAtom) {
 // A deterministic offset in [-amplitude, amplitude) from the generator's raw output.
 double offset(std::mt19937& rng, double amplitude) {
   return amplitude * (2.0 * (static_cast<double>(rng()) / 4294967296.0) - 1.0);
+}
+
+// fcc copper 2 x 2 x 2 (32 atoms, a = 7.23 A) with every atom moved by a seeded Gaussian of 0.02 /
+// sqrt(3) A per Cartesian component (0.02 A rms), and the inversion through the origin with the
+// translation that carries the first atom onto itself; one atom per reduced atom.
+struct RattledInversion {
+  static constexpr double kSide = 7.23;
+  Mat3 basis = {kSide, 0, 0, 0, kSide, 0, 0, 0, kSide};
+  Mat3 basis_inv = {1 / kSide, 0, 0, 0, 1 / kSide, 0, 0, 0, 1 / kSide};
+  Mat3 inversion = {-1, 0, 0, 0, -1, 0, 0, 0, -1};
+  std::vector<Vec3> sp{Vec3{}};  // 1-based
+  Grid<int32_t> types;
+  Vec3 t{};
+
+  RattledInversion() {
+    std::mt19937 rng(2024);
+    std::normal_distribution<double> g(0.0, 0.02 / std::sqrt(3.0));
+    const double a = kSide / 2;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j)
+        for (int k = 0; k < 2; ++k)
+          for (const Vec3& f : {Vec3{0, 0, 0}, Vec3{0.5, 0.5, 0}, Vec3{0.5, 0, 0.5}, Vec3{0, 0.5, 0.5}})
+            sp.push_back({a * (i + f[0]) + g(rng), a * (j + f[1]) + g(rng), a * (k + f[2]) + g(rng)});
+    types = Grid<int32_t>(n(), 1);
+    for (int32_t m = 1; m <= n(); ++m) types(m) = 1;
+    near_origin(basis_inv, basis, {2 * sp[1][0], 2 * sp[1][1], 2 * sp[1][2]}, t);
+  }
+  int32_t n() const { return static_cast<int32_t>(sp.size()) - 1; }
+  // The matching of the inversion for reduced atoms whose input atoms lie `spread` from them in
+  // rms, below `limit`; `matched` receives the atoms matched.
+  Matching match(double limit, double spread, int32_t& matched) const {
+    OperationImages images(basis, basis_inv, sp, types, n());
+    const FitBound bound(basis, basis_inv, 1, n(), [spread] { return spread; });
+    Grid<int32_t> image(n(), 1);
+    return images.match(inversion, t, bound, limit, 0.0, image, matched);
+  }
+};
+
+TEST(OperationImages, ARattledCellEndsTheInversionWithinAFewAtoms) {
+  // dmax 0.005: the inversion's images all lie within about 0.06 A, inside the
+  // 2 sigma_lim = 2 sqrt(32) 0.005 = 0.057 A that a single distance may take (the correction of
+  // the translation could take up that much) but for its excess, and the residuals point every
+  // way: their sum of squares about their mean passes 4 sigma_lim^2 within a few atoms.
+  const RattledInversion cell;
+  int32_t matched = 0;
+  EXPECT_EQ(cell.match(0.005, 0.0, matched), Matching::too_far);
+  EXPECT_LE(matched, 8);
+  // Without a limit the images are a permutation (the pairs of the inversion).
+  EXPECT_EQ(cell.match(kInfinite, 0.0, matched), Matching::complete);
+}
+
+TEST(OperationImages, TheSpreadOfTheReducedAtomsWidensTheCentredAllowance) {
+  // The limit 0.01: every distance lies within 2 sqrt(32) 0.01 = 0.113 A, but the residuals' sum
+  // of squares about their mean passes 4 sigma_lim^2 = 0.0128 A^2. For reduced atoms whose input
+  // atoms lie 0.02 A from them in rms, sigma_lim = sqrt(32) (0.02 + 0.01), and 4 sigma_lim^2
+  // takes the sum in.
+  const RattledInversion cell;
+  int32_t matched = 0;
+  EXPECT_EQ(cell.match(0.01, 0.0, matched), Matching::too_far);
+  EXPECT_EQ(cell.match(0.01, 0.02, matched), Matching::complete);
+}
+
+TEST(OperationImages, TheCentredBudgetAllowsForRounding) {
+  // A cube of 1 A: slack 1e-6 A. With the limit 0 (sigma_lim 0) m residuals may keep
+  // (sqrt(m) 1e-6)^2 about their mean, and 1e-15 m of their sum of squares for the rounding of
+  // the sum.
+  const FitBound bound(kIdentity3, kIdentity3, 1, 100, [] { return 0.0; });
+  const DistanceAllowance a = bound.allowance(0.0, 0.0, false);
+  ASSERT_TRUE(a.centred);
+  EXPECT_GT(a.centred_budget(100, 0.0), 0.99e-10);
+  EXPECT_LT(a.centred_budget(100, 0.0), 1.01e-10);
+  EXPECT_GT(a.centred_budget(100, 1e3), 0.99e-10 + 0.99e-10);
+  EXPECT_LT(a.centred_budget(100, 1e3), 1.01e-10 + 1.01e-10);
+}
+
+TEST(OperationImages, TheCentredSumLeavesOutResidualsBeyondHalfTheReach) {
+  // A cube of 10 A (reach 5 A): eight atoms, each a type of its own, on the points that the
+  // inversion through the origin keeps, and a ninth 1.375 A off such a point, so that the
+  // inversion leaves it a residual of 2.75 A, beyond half the reach. With the limit 1/3,
+  // sigma_lim = 3 / 3 = 1 A: the distance bound lets 2.75 A pass (its excess over 2 sigma_lim,
+  // squared, is within 4 sigma_lim^2), and the centred sum, which would hold 2.75^2 8 / 9 > 4 with
+  // that residual, leaves it out.
+  std::vector<Vec3> sp{Vec3{}};
+  for (double x : {0.0, 5.0})
+    for (double y : {0.0, 5.0})
+      for (double z : {0.0, 5.0}) sp.push_back({x, y, z});
+  sp.push_back({5.0 - 1.375, 5.0, 0.0});
+  const int32_t n = static_cast<int32_t>(sp.size()) - 1;
+  Grid<int32_t> types(n, 1);
+  for (int32_t a = 1; a <= n; ++a) types(a) = a;
+  const Mat3 basis = {10, 0, 0, 0, 10, 0, 0, 0, 10};
+  const Mat3 basis_inv = {0.1, 0, 0, 0, 0.1, 0, 0, 0, 0.1};
+  OperationImages images(basis, basis_inv, sp, types, n);
+  const FitBound bound(basis, basis_inv, 1, n, [] { return 0.0; });
+  Grid<int32_t> image(n, 1);
+  int32_t matched = 0;
+  EXPECT_EQ(images.match({-1, 0, 0, 0, -1, 0, 0, 0, -1}, Vec3{}, bound, 1.0 / 3.0, 0.0, image, matched),
+            Matching::complete);
+}
+
+TEST(OperationImages, TheCentredRuleHoldsWhileFourSigmaLieWithinTheReach) {
+  // A cube of 1 A (reach 0.5 less 1e-6 of it, slack 1e-6) and 100 atoms of one reduced atom each:
+  // sigma_lim = 10 limit (1 + 1e-6), and the rule holds while 4 sigma_lim + 2e-6 <= reach.
+  const FitBound bound(kIdentity3, kIdentity3, 1, 100, [] { return 0.0; });
+  EXPECT_TRUE(bound.allowance(0.01249, 0.0, false).centred);
+  EXPECT_FALSE(bound.allowance(0.0125, 0.0, false).centred);
+}
+
+// Eight atoms, each a type of its own, near the eight points of an orthorhombic cell that the
+// inversion through the origin keeps (0 or 1/2 in each coordinate), each moved by up to 0.004 A
+// along every axis. The inversion maps every atom onto itself, and its fit takes up exactly a
+// quarter of the sum of squares of the residuals about their mean: there the centred bound is the
+// rms position itself.
+Input half_points(double dmax) {
+  Input in;
+  in.params = {5, 6, 7, 90, 90, 90};
+  in.dmax = dmax;
+  in.dmin = dmax / 10;
+  std::mt19937 rng(99);
+  in.atoms.clear();
+  int32_t type = 0;
+  for (double x : {0.0, 0.5})
+    for (double y : {0.0, 0.5})
+      for (double z : {0.0, 0.5})
+        in.atoms.push_back({++type, x + offset(rng, 0.004) / 5, y + offset(rng, 0.004) / 6, z + offset(rng, 0.004) / 7});
+  return in;
+}
+
+TEST(OperationImages, TheCentredBoundKeepsAFitAtItsEdge) {
+  constexpr int32_t kInversion = 25;
+  double rms = 0.0;
+  {
+    SearchRun wide(half_points(0.05));
+    wide.through_operations();
+    const testing::LiteralOperations literal = testing::literal_point_operations(*wide);
+    for (std::size_t o = 0; o < literal.ops.size(); ++o)
+      if (literal.ops[o] == kInversion) rms = literal.rms[o];
+    ASSERT_GT(rms, 0.001);
+    EXPECT_EQ(wide->ops.op_name(kInversion), std::string("-1c25 "));
+  }
+  // Accepted just above its rms, rejected at it (the test is strict) and below.
+  for (const auto& [factor, accepted] : {std::pair{1.0 + 1e-9, true}, {1.0, false}, {1.0 - 1e-9, false}}) {
+    SCOPED_TRACE(factor);
+    SearchRun r(half_points(rms * factor));
+    r.through_operations();
+    ASSERT_FALSE(r.bombed());
+    const auto end = r->search.oplist.begin() + 1 + r->search.nops;
+    EXPECT_EQ(std::find(r->search.oplist.begin() + 1, end, kInversion) != end, accepted);
+    const testing::LiteralOperations literal = testing::literal_point_operations(*r);
+    EXPECT_EQ(std::vector<int32_t>(r->search.oplist.begin() + 1, end), literal.ops);
+  }
 }
 
 // 2n atoms of one type in a triclinic cell, in pairs at +-p (P-1), the first atom moved by delta

@@ -10,8 +10,13 @@
 #include <random>
 #include <vector>
 
+#include "tests/cellsieve/literal_references.hpp"
+#include "tests/cellsieve/random_entries.hpp"
+
 namespace cellsieve {
 namespace {
+
+using testing::literal_solve_eqs;
 
 // An equation table built from rows of (coefficients..., right-hand side), one row per equation,
 // with a few spare columns for the completion.
@@ -81,6 +86,19 @@ TEST(MinimizeVariables, UncoupledVariableOutsideTheRangeStaysFree) {
   EXPECT_EQ(s.rhs(1), 2.0);
   EXPECT_EQ(s.e(3, 2), 1.0);
   EXPECT_EQ(s.rhs(2), 0.0);
+}
+
+// Entries below the zero test can grow past it in the elimination (a skipped column filled by a
+// later pivot's large factor) and leave more equations with a leading coefficient than there are
+// variables, two leading in one column: the caller's pivot list, nvar entries long, is not
+// written past its end.
+TEST(MinimizeVariables, MoreLeadingEquationsThanVariablesStayWithinThePivotList) {
+  System s(2, {{3e-11, 1, -5e-11}, {0.5, 1e10, 0.5}, {2, 3e-11, 3e-11}}, 2);
+  std::vector<int32_t> pivots(3, -7), free(2);
+  int32_t flag = -1;
+  minimize_variables(s.a, s.neq, 2, 1, 2, flag, s.lda, std::span<int32_t>(pivots.data(), 2), free);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(pivots[2], -7);
 }
 
 // Seeded property: the result satisfies the equations and equals the minimum-norm solution over
@@ -186,38 +204,6 @@ TEST(SolveEqs, ContradictionEndsAsAPivotInTheRightHandSide) {
   EXPECT_EQ(neq, 2);
 }
 
-// The elimination as first written, every entry of every other row updated: the reference of
-// solve_eqs, which skips the updates that cannot change an entry.
-void literal_solve_eqs(std::span<double> a, int32_t neq, int32_t ncol, int32_t lda) {
-  auto e = [&](int32_t m, int32_t k) -> double& { return a[static_cast<std::size_t>(k - 1) * lda + (m - 1)]; };
-  int32_t shift = 0;
-  for (int32_t i = 1; i <= neq; ++i) {
-    int32_t p = 0;
-    for (;;) {
-      p = i + shift;
-      if (p > ncol) return;
-      if (ncmpd(e(p, i)) != 0) break;
-      int32_t found = 0;
-      for (int32_t k = i + 1; k <= neq && found == 0; ++k)
-        if (ncmpd(e(p, k)) != 0) found = k;
-      if (found != 0) {
-        for (int32_t m = 1; m <= ncol; ++m) std::swap(e(m, i), e(m, found));
-        break;
-      }
-      ++shift;
-    }
-    const double pivot = e(p, i);
-    for (int32_t m = p; m <= ncol; ++m) e(m, i) /= pivot;
-    for (int32_t k = 1; k <= neq; ++k) {
-      if (k == i || ncmpd(e(p, k)) == 0) continue;
-      const double factor = e(p, k);
-      for (int32_t m = 1; m <= ncol; ++m)
-        if (m != p) e(m, k) -= e(m, i) * factor;
-      e(p, k) = 0.0;
-    }
-  }
-}
-
 // Whether solve_eqs leaves the table a with the bits that the literal elimination leaves.
 bool same_bits_as_literal(const std::vector<double>& a, int32_t neq, int32_t nvar, int32_t lda) {
   std::vector<double> fast = a, literal = a;
@@ -262,8 +248,7 @@ TEST(SolveEqs, SameBitsAsTheLiteralElimination) {
 // repeated rows, and now and then an infinite or NaN entry. Bit for bit the literal elimination.
 TEST(SolveEqs, LargeSparseTablesSameBitsAsTheLiteralElimination) {
   std::mt19937 rng(4545);
-  std::uniform_int_distribution<int> kind(0, 19), small(-3, 3);
-  std::uniform_real_distribution<double> real(-2.0, 2.0);
+  std::uniform_int_distribution<int> kind(0, 19);
   int differing = 0;
   for (int trial = 0; trial < 120; ++trial) {
     const int32_t nvar = 64 + (trial * 37) % 160;
@@ -271,16 +256,7 @@ TEST(SolveEqs, LargeSparseTablesSameBitsAsTheLiteralElimination) {
     const int32_t lda = nvar + 1 + trial % 2;
     const int32_t width = 2 + trial % 9;  // the columns of one block
     std::vector<double> a(static_cast<std::size_t>(lda) * (neq + 1), 0.0);
-    auto draw = [&](double& v) {
-      const int c = kind(rng);
-      if (c < 4) v = c % 2 == 0 ? 0.0 : -0.0;
-      else if (c < 9) v = small(rng);
-      else if (c < 17) v = real(rng);
-      else if (c == 17) v = 3e-11 * small(rng);
-      else if (c == 18) v = -1.0;
-      else v = trial % 20 == 3 ? std::numeric_limits<double>::infinity()
-               : trial % 20 == 7 ? std::numeric_limits<double>::quiet_NaN() : -0.5;
-    };
+    auto draw = [&](double& v) { v = testing::random_entry(rng, trial); };
     for (int32_t k = 0; k < neq; ++k) {
       double* row = &a[static_cast<std::size_t>(k) * lda];
       for (int32_t m = 0; m < 3; ++m) draw(row[m]);
