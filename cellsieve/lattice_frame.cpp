@@ -16,6 +16,7 @@
 #include "cellsieve/real_equations.hpp"
 #include "cellsieve/run.hpp"
 #include "cellsieve/search.hpp"
+#include "library/geometry/lattice_metric.hpp"
 #include "library/geometry/lattice_reduction.hpp"
 #include "library/text/text_io.hpp"
 
@@ -333,7 +334,8 @@ Mat3 symmetric_sqrt(const Mat3& x) {
 }
 
 Mat3 symmetrised_lattice(const Mat3& p, const Mat3& p_inv, const std::vector<Mat3i>& group) {
-  const Mat3 g = transpose_product(p, p);
+  Mat3 g{};
+  sgl::dget_gmat2(p, g);
   // The mean of M^T G M over the group.
   Mat3 mean{};
   for (const Mat3i& mi : group) {
@@ -363,7 +365,8 @@ double fit_operation_strain(Tables& t, const Mat3& p, const Mat3& p_inv, const V
 
 std::vector<LatticeOperation> lattice_operations(Tables& t, const Mat3& p, const Mat3& p_inv, const Vec3& len,
                                                  double smax, const std::set<Mat3i>& known) {
-  const Mat3 g = transpose_product(p, p);
+  Mat3 g{};
+  sgl::dget_gmat2(p, g);
   Mat3i u = kIdentityInt;
   if (!sgl::reduce_lattice_basis(g, u)) u = kIdentityInt;
   const Mat3i u_inv = sgl::unimodular_inverse(u);
